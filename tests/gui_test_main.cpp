@@ -1,3 +1,5 @@
+#include "audio/engine_session.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,5 +12,8 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // As in the program, the engine runs before any window exists and
+    // outlives them all.
+    const TEngineSession engine(zv::engine::DefaultDevice);
     return RUN_ALL_TESTS();
 }

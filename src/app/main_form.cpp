@@ -1,11 +1,11 @@
 #include "app/main_form.h"
 
-#include "app/widget_error_report.h"
 #include "app/widget_help_text.h"
 #include "app/widget_post.h"
 #include "audio/dialogs_service.h"
-#include "cutter/cutter_frame.h"
-#include "effects/equalizer_form.h"
+#include "audio/error_report.h"
+#include "cutter/ui/cutter_frame.h"
+#include "effects/ui/equalizer_form.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ TMainForm::TMainForm(TCutterProgressForm& progressForm)
     : QWidget(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_cutHost(*this, progressForm)
+    , m_jobHost(*this, progressForm)
 {
     setObjectName(QStringLiteral("MainForm"));
     QFont font;
@@ -113,7 +113,7 @@ void TMainForm::CreatePages()
 void TMainForm::FormCreate()
 {
     try {
-        CutterFrame1->InitFrame(m_cutHost, WidgetPost());
+        CutterFrame1->InitFrame(m_jobHost, WidgetPost());
         m_initialised = true;
     } catch (const std::exception& error) {
         ShowErrorReport(error.what());
@@ -168,6 +168,6 @@ void TMainForm::dropEvent(QDropEvent* event)
 void TMainForm::SetEqualizerWindow(TEqualizerForm* window)
 {
     m_equalizer = window;
-    m_cutHost.SetEqualizerWindow(window);
+    m_jobHost.SetEqualizerWindow(window);
     CutterFrame1->SetEqualizerWindow(window);
 }

@@ -4,7 +4,7 @@
 // output; closing it frees the players and the audio output. Local files
 // dropped on it become the cutter page's source. GUI thread only.
 
-#include "cutter/widget_cut_host.h"
+#include "jobs/ui/widget_job_host.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +28,7 @@ public:
     // the program.
     bool Initialised() const { return m_initialised; }
     TCutterFrame* CutterFrame() const { return CutterFrame1; }
-    TWidgetCutHost& CutHost() { return m_cutHost; }
+    TWidgetJobHost& JobHost() { return m_jobHost; }
     // The equalizer window of the cutter page, disabled with this window
     // during a cut; it may be freed first.
     void SetEqualizerWindow(TEqualizerForm* window);
@@ -47,7 +47,7 @@ private:
     void CreatePages();
     void FormCreate();
 
-    TWidgetCutHost m_cutHost;
+    TWidgetJobHost m_jobHost;
     QPointer<TEqualizerForm> m_equalizer;
     bool m_initialised = false;
     QTabWidget* JvPageControl1;

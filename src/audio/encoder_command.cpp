@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <strings.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -105,9 +104,4 @@ std::string M4rEncoderCommand(int kbps, const std::string& outputPath)
 std::string RecordEncoderCommand(const std::string& recordPath)
 {
     return joinQuoted({ FindEncoder("lame"), "--alt-preset", "standard", "-", absolutePath(recordPath) });
-}
-
-bool IsM4r(const std::string& format)
-{
-    return strcasecmp(format.c_str(), "m4r") == 0;
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <strings.h>
 
 namespace {
 
@@ -243,9 +242,10 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
     options.StartMs = ParseTime(required("--start", "开始时间"), "--start");
     options.EndMs = ParseTime(required("--end", "结束时间"), "--end");
     if (const auto* format = Value(raw, "--format")) {
-        if (strcasecmp(format->c_str(), "mp3") != 0 && strcasecmp(format->c_str(), "m4r") != 0)
+        const std::optional<TOutputFormat> parsed = ParseOutputFormat(*format);
+        if (!parsed)
             throw TUsageError("输出格式必须是 mp3 或 m4r：" + *format);
-        options.Format = *format;
+        options.Format = *parsed;
     }
     if (const auto* bitrate = Value(raw, "--bitrate")) {
         const double kbps = ParseNumber(*bitrate, "--bitrate");

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of zelvora-cli: parsing and checking, nothing else.
 
+#include "jobs/output_format.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,7 +33,7 @@ struct TCutOptions : TEffectOptions {
     std::string Output;
     std::uint32_t StartMs = 0;
     std::uint32_t EndMs = 0;
-    std::string Format = "mp3";
+    TOutputFormat Format = TOutputFormat::Mp3;
     int Bitrate = 128;
     bool Force = false;
 };

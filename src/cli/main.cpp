@@ -4,6 +4,7 @@
 
 #include "audio/app_error.h"
 #include "audio/dialogs_service.h"
+#include "audio/engine_session.h"
 #include "cli_options.h"
 #include "cut_command.h"
 #include "engine/engine.h"
@@ -20,21 +21,6 @@ namespace {
 
 // Decoding and encoding use the no-sound device, so they need no sound card;
 // only play opens the default device.
-class TEngineSession {
-public:
-    explicit TEngineSession(int device = zv::engine::NoSoundDevice)
-        : m_opened(zv::engine::init(device, 44100))
-    {
-    }
-    ~TEngineSession() { zv::engine::shutdown(); }
-    TEngineSession(const TEngineSession&) = delete;
-    TEngineSession& operator=(const TEngineSession&) = delete;
-    bool Opened() const { return m_opened; }
-
-private:
-    bool m_opened;
-};
-
 int Run(const std::vector<std::string>& args)
 {
     if (WantsHelp(args)) {
@@ -46,12 +32,12 @@ int Run(const std::vector<std::string>& args)
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
-        const TEngineSession engine;
+        const TEngineSession engine(zv::engine::NoSoundDevice);
         return RunInfo(source);
     }
     if (args.front() == "cut") {
         const TCutOptions options = ParseCutOptions(rest);
-        const TEngineSession engine;
+        const TEngineSession engine(zv::engine::NoSoundDevice);
         return RunCut(options);
     }
     if (args.front() == "play") {

@@ -3,9 +3,9 @@
 // that is a terminal, no windows, and a completion question answered No (the
 // caller prints the written path instead).
 
-#include "cutter/cut_host.h"
+#include "jobs/job_host.h"
 
-class TTerminalCutHost : public TCutHost {
+class TTerminalCutHost : public TJobHost {
 public:
     TTerminalCutHost();
 

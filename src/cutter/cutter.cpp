@@ -3,9 +3,11 @@
 #include "audio/app_error.h"
 #include "audio/audio_stream.h"
 #include "audio/dialogs_service.h"
-#include "audio/encoder_command.h"
 #include "audio/file_names.h"
-#include "cutter/partial_output.h"
+#include "jobs/encoder_guard.h"
+#include "jobs/encoder_result.h"
+#include "jobs/partial_output.h"
+#include "jobs/windows_restorer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,59 +30,6 @@ namespace {
     FailWithCode(text, ze::lastError());
 }
 
-// Stops the encoder when the cut is abandoned, so it has closed its file
-// before the partial output is removed.
-class EncoderGuard {
-public:
-    explicit EncoderGuard(ze::Handle encoder)
-        : m_encoder(encoder)
-    {
-    }
-    ~EncoderGuard()
-    {
-        if (m_encoder)
-            ze::encodeStop(m_encoder);
-    }
-    EncoderGuard(const EncoderGuard&) = delete;
-    EncoderGuard& operator=(const EncoderGuard&) = delete;
-    ze::Handle get() const { return m_encoder; }
-    // Waits until the encoder has finished its file; false when it failed.
-    bool Stop()
-    {
-        const ze::Handle encoder = std::exchange(m_encoder, 0);
-        return ze::encodeStop(encoder);
-    }
-
-private:
-    ze::Handle m_encoder;
-};
-
-// Gives the windows back however the cut ends; its own failures are dropped
-// so they cannot hide the cut's error.
-class WindowsRestorer {
-public:
-    explicit WindowsRestorer(TCutHost& host)
-        : m_host(host)
-    {
-    }
-    ~WindowsRestorer()
-    {
-        try {
-            m_host.EnableWindows();
-        } catch (...) {
-        }
-        try {
-            m_host.HideProgress();
-        } catch (...) {
-        }
-    }
-    WindowsRestorer(const WindowsRestorer&) = delete;
-    WindowsRestorer& operator=(const WindowsRestorer&) = delete;
-
-private:
-    TCutHost& m_host;
-};
-
 } // namespace
 
 // The output side of one cut: the partial file and the encoder writing it.
@@ -96,13 +45,13 @@ struct TCutter::TOutputJob {
 
     std::string Output;
     int Bitrate = 0;
-    std::string Format;
+    TOutputFormat Format = TOutputFormat::Mp3;
     std::optional<TPartialOutput> Partial;
     std::string Command; // the encoder's command line, once built
     ze::Handle Launched = 0; // started, still waiting for its channel
 };
 
-TCutter::TCutter(TCutHost& host)
+TCutter::TCutter(TJobHost& host)
     : m_host(host)
 {
 }
@@ -125,7 +74,7 @@ ze::Handle TCutter::TakeSource()
     return OpenAudioStream(SourceFile, ze::StreamDecode, true);
 }
 
-void TCutter::Prepare(const std::string& outputPath, int bitrate, const std::string& format)
+void TCutter::Prepare(const std::string& outputPath, int bitrate, TOutputFormat format)
 {
     const std::string output = FinalOutputPath(outputPath, format);
     std::error_code error;
@@ -136,7 +85,7 @@ void TCutter::Prepare(const std::string& outputPath, int bitrate, const std::str
 }
 
 std::unique_ptr<TCutter::TOutputJob> TCutter::TakeOutputJob(
-    const std::string& output, int bitrate, const std::string& format)
+    const std::string& output, int bitrate, TOutputFormat format)
 {
     if (m_prepared && m_prepared->Output == output && m_prepared->Bitrate == bitrate
         && m_prepared->Format == format)
@@ -146,7 +95,7 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::TakeOutputJob(
 }
 
 std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
-    const std::string& output, int bitrate, const std::string& format)
+    const std::string& output, int bitrate, TOutputFormat format)
 {
     auto job = std::make_unique<TOutputJob>();
     job->Output = output;
@@ -154,7 +103,7 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
     job->Format = format;
     try {
         job->Partial.emplace(output);
-        job->Command = BuildEncoderCommand(format, bitrate, job->Partial->Path());
+        job->Command = EncoderCommandFor(format, bitrate, job->Partial->Path());
         job->Launched = ze::encodeLaunch(job->Command);
     } catch (const AppError&) {
         // Reported in its turn.
@@ -162,21 +111,18 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
     return job;
 }
 
-std::string TCutter::FinalOutputPath(const std::string& outputPath, const std::string& format)
+std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputFormat format)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(outputPath, error);
-    const std::string path = error ? outputPath : absolute.string();
-    return IsM4r(format) ? ChangeFileExt(path, ".m4r") : path;
+    return WithFormatExtension(error ? outputPath : absolute.string(), format);
 }
 
 void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
-    const std::string& format)
+    TOutputFormat format)
 {
-    if (endMs <= startMs) {
-        Dialogs().message("“开始时间”必须小于“结束时间”。");
+    if (!CutPointsInOrder(startMs, endMs))
         return;
-    }
     const std::string output = FinalOutputPath(outputPath, format);
     if (IsSameFile(SourceFile, output))
         throw AppError("输出文件不能是源文件本身，请另选输出文件。");
@@ -196,7 +142,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
         job->Partial.emplace(output);
 
     m_host.SetProgress(0);
-    const WindowsRestorer restorer(m_host);
+    const TWindowsRestorer restorer(m_host);
     m_host.DisableWindows();
     m_host.SetTexts("正在剪切", "正在剪切，请稍等……");
     m_host.ShowProgress();
@@ -208,7 +154,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
 }
 
 void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32_t endMs, TOutputJob& job,
-    int bitrate, const std::string& format)
+    int bitrate, TOutputFormat format)
 {
     if (DecodeEffects.Enabled && DecodeEffects.TempoOn) {
         ze::channelSetAttribute(tempo, ze::Attribute::Tempo, DecodeEffects.TempoPercent);
@@ -229,7 +175,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         FailWithEngineError("无法定位到“开始时间”，剪切失败");
 
     if (job.Command.empty())
-        job.Command = BuildEncoderCommand(format, bitrate, job.Partial->Path());
+        job.Command = EncoderCommandFor(format, bitrate, job.Partial->Path());
 
     DecodeEffects.Channel = tempo;
     DecodeEffects.StartByte = startBytes;
@@ -239,8 +185,8 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     DecodeEffects.Apply();
 
     const bool launched = job.Launched != 0;
-    EncoderGuard encoder(launched ? std::exchange(job.Launched, 0) : ze::encodeStart(tempo, job.Command));
-    if (!encoder.get() || (launched && !ze::encodeAttach(encoder.get(), tempo)))
+    TEncoderGuard encoder(launched ? std::exchange(job.Launched, 0) : ze::encodeStart(tempo, job.Command));
+    if (!encoder.Get() || (launched && !ze::encodeAttach(encoder.Get(), tempo)))
         FailWithEngineError("无法启动编码器，输出文件没有写成");
 
     const std::int64_t total = static_cast<std::int64_t>(endBytes) - static_cast<std::int64_t>(startBytes);
@@ -264,7 +210,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
             m_host.ProcessEvents();
             // Asking costs a system call: once per percent is soon enough
             // to stop decoding for an encoder that died.
-            if (!ze::encodeIsActive(encoder.get())) {
+            if (!ze::encodeIsActive(encoder.Get())) {
                 encoderAlive = false;
                 break;
             }
@@ -272,15 +218,20 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     }
 
     const bool finished = encoder.Stop();
-    if (!encoderAlive || !finished)
-        FailWithCode("编码失败，输出文件没有写成", finished ? ze::EncoderFailed : ze::lastError());
+    const int code = finished ? ze::EncoderFailed : ze::lastError();
+    ze::ChannelInfo info;
+    ze::channelGetInfo(tempo, info);
+    const double seconds = info.rate > 0 && info.channels > 0
+        ? static_cast<double>(done) / (2.0 * info.channels * info.rate)
+        : 0.0;
+    CheckEncoderResult(encoderAlive && finished, code, job.Partial->Path(), seconds);
     job.Partial->Commit();
 }
 
-std::string TCutter::BuildEncoderCommand(
-    const std::string& format, int bitrate, const std::string& outputPath)
+bool TCutter::CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
 {
-    if (IsM4r(format))
-        return M4rEncoderCommand(bitrate, outputPath);
-    return Mp3EncoderCommand(bitrate, outputPath);
+    if (startMs < endMs)
+        return true;
+    Dialogs().message("“开始时间”必须小于“结束时间”。");
+    return false;
 }

@@ -4,10 +4,11 @@
 // the calling (GUI) thread and keeps the interface alive through its host.
 
 #include "audio/stream_guard.h"
-#include "cutter/cut_host.h"
 #include "effects/decode_effect_manager.h"
 #include "effects/effect_settings.h"
 #include "engine/engine.h"
+#include "jobs/job_host.h"
+#include "jobs/output_format.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@
 class TCutter {
 public:
     // The host outlives the job.
-    explicit TCutter(TCutHost& host);
+    explicit TCutter(TJobHost& host);
     // Ends an encoder Prepare started that no Execute used, and removes its
     // file; frees a source OpenSource opened that no Execute used.
     ~TCutter();
@@ -28,22 +29,22 @@ public:
     // Full path of the file to cut.
     std::string SourceFile;
 
-    // Cuts [startMs, endMs] to outputPath; format "m4r" (any case) writes AAC
-    // in MP4 under the ".m4r" extension, anything else MP3 at bitrate kbit/s.
-    // end <= start only shows a message; an output that is the source itself
+    // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
+    // is AAC in MP4 under the ".m4r" extension. end <= start only shows the
+    // message of CutPointsInOrder; an output that is the source itself
     // (through any link or path) is refused. Throws AppError on any failure,
     // after restoring the windows; the output path is then exactly as before.
-    // On success the file is complete and the completion question was asked; a
-    // source that ends before endMs gives the part up to its end.
+    // On success the file is complete, checked, and the completion question
+    // was asked; a source that ends before endMs gives the part up to its end.
     void Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
-        const std::string& format);
+        TOutputFormat format);
 
     // For a caller with work of its own before Execute (reading the source's
     // length): starts the encoder of an Execute with the same output path,
     // bitrate and format now, so that its start-up overlaps that work.
     // SourceFile must be set. Reports nothing: what fails here, Execute tries
     // again and reports in its turn.
-    void Prepare(const std::string& outputPath, int bitrate, const std::string& format);
+    void Prepare(const std::string& outputPath, int bitrate, TOutputFormat format);
 
     // Opens SourceFile now, as Execute would, and keeps it for Execute, so a
     // caller that reads the source first (its length) does not open it
@@ -51,27 +52,27 @@ public:
     // unchanged. Throws AppError as Execute's open does.
     zv::engine::Handle OpenSource();
 
+    // The one owner of the points' rule: true when start < end; otherwise
+    // shows the program's message and returns false.
+    static bool CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs);
     // The absolute path Execute writes for this output path and format.
-    static std::string FinalOutputPath(const std::string& outputPath, const std::string& format);
+    static std::string FinalOutputPath(const std::string& outputPath, TOutputFormat format);
 
 private:
     struct TOutputJob;
 
     // The prepared job if it is for this output, else a new one with as much
     // started as succeeds.
-    std::unique_ptr<TOutputJob> TakeOutputJob(
-        const std::string& output, int bitrate, const std::string& format);
+    std::unique_ptr<TOutputJob> TakeOutputJob(const std::string& output, int bitrate, TOutputFormat format);
     // The stream OpenSource opened for SourceFile, else a new one.
     zv::engine::Handle TakeSource();
     static std::unique_ptr<TOutputJob> StartOutputJob(
-        const std::string& output, int bitrate, const std::string& format);
+        const std::string& output, int bitrate, TOutputFormat format);
     // Encodes into the job's file and commits it when the encoder finished.
     void EncodeSegment(zv::engine::Handle tempo, std::uint32_t startMs, std::uint32_t endMs, TOutputJob& job,
-        int bitrate, const std::string& format);
-    static std::string BuildEncoderCommand(
-        const std::string& format, int bitrate, const std::string& outputPath);
+        int bitrate, TOutputFormat format);
 
-    TCutHost& m_host;
+    TJobHost& m_host;
     std::array<char, CutBlockBytes> m_buffer {};
     std::unique_ptr<TOutputJob> m_prepared;
     StreamGuard m_source; // opened by OpenSource, of m_sourcePath

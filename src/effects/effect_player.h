@@ -3,8 +3,8 @@
 // puts the effects of Manager on before each range play. GUI thread only, as
 // TPlayer.
 
-#include "cutter/player.h"
 #include "effects/playback_effect_manager.h"
+#include "jobs/player.h"
 
 class TEffectPlayer : public TPlayer {
 public:

@@ -1,9 +1,9 @@
 #include "effects/eq_preset_manager.h"
 
-#include "app/simple_ini.h"
 #include "audio/app_error.h"
 #include "audio/decimal_integer.h"
 #include "effects/effect_settings.h"
+#include "settings/simple_ini.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "app/main_form.h"
 
 #include "cutter/cutter.h"
-#include "cutter/cutter_frame.h"
-#include "cutter/cutter_progress_form.h"
-#include "cutter/player.h"
+#include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"
+#include "jobs/player.h"
+#include "jobs/ui/cutter_progress_form.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -78,7 +78,7 @@ TEST_F(MainFormTest, ShowsFourPagesInAFixedWindowCaptionedWithNameAndVersion)
     EXPECT_TRUE(dialogs->boxes.empty());
 }
 
-TEST_F(MainFormTest, ClosingWhileSomethingPlaysFreesThePlayersBeforeTheAudioOutput)
+TEST_F(MainFormTest, ClosingWhileSomethingPlaysFreesThePlayersAndLeavesTheEngineToTheProgram)
 {
     const std::string path = Tone("song.wav", 5);
     for (const char* playing : { "btnSourcePlay", "btnSegPlay" }) {
@@ -96,8 +96,9 @@ TEST_F(MainFormTest, ClosingWhileSomethingPlaysFreesThePlayersBeforeTheAudioOutp
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(page.SourcePlayer);
         EXPECT_FALSE(page.SegmentPlayer);
-        EXPECT_EQ(zv::engine::streamCreateFile(path, 0), 0u);
-        EXPECT_EQ(zv::engine::lastError(), zv::engine::NotInitialised);
+        const zv::engine::Handle stream = zv::engine::streamCreateFile(path, 0);
+        EXPECT_NE(stream, 0u) << "the engine is the program's, not the window's";
+        zv::engine::streamFree(stream);
         // Anything the players posted before they went is dropped.
         QTest::qWait(100);
     }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Records every window step in order; answers the completion question as told.
-class RecordingHost : public TCutHost {
+class RecordingHost : public TJobHost {
 public:
     std::vector<std::string> events;
     bool answer = false;
@@ -116,7 +116,7 @@ TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
     m_host.answer = true;
     const std::size_t filesBefore = openFileCount();
 
-    m_cutter.Execute(500, 1500, output, 128, "mp3");
+    m_cutter.Execute(500, 1500, output, 128, TOutputFormat::Mp3);
 
     EXPECT_EQ(openFileCount(), filesBefore) << "a stream of the cut stayed open";
     EXPECT_THAT(m_host.steps(),
@@ -138,7 +138,7 @@ TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
 TEST_F(CutterTest, M4rWritesUnderTheM4rExtensionAndShowsThatFile)
 {
     m_host.answer = true;
-    m_cutter.Execute(0, 1000, m_dir.file("a.mp3"), 128, "M4R");
+    m_cutter.Execute(0, 1000, m_dir.file("a.mp3"), 128, TOutputFormat::M4r);
 
     EXPECT_THAT(m_host.steps(), ::testing::Contains("show file " + m_dir.file("a.m4r")));
     EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("a.m4r", "src.wav"));
@@ -147,7 +147,7 @@ TEST_F(CutterTest, M4rWritesUnderTheM4rExtensionAndShowsThatFile)
 TEST_F(CutterTest, EndNotAfterStartOnlyShowsTheMessage)
 {
     ScopedFakeDialogs dialogs;
-    m_cutter.Execute(1000, 1000, m_dir.file("out.mp3"), 128, "mp3");
+    m_cutter.Execute(1000, 1000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
     EXPECT_THAT(dialogs->texts(), ElementsAre("“开始时间”必须小于“结束时间”。"));
     EXPECT_TRUE(m_host.events.empty());
@@ -156,7 +156,7 @@ TEST_F(CutterTest, EndNotAfterStartOnlyShowsTheMessage)
 
 TEST_F(CutterTest, EndBeyondTheSourceKeepsWhatThereIsWithoutReaching100)
 {
-    m_cutter.Execute(1000, 5000, m_dir.file("out.mp3"), 128, "mp3");
+    m_cutter.Execute(1000, 5000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
     EXPECT_THAT(m_host.steps(), ::testing::Contains(AskText));
     EXPECT_LT(m_host.loopPercents().back(), 100);
@@ -168,7 +168,7 @@ TEST_F(CutterTest, TempoShortensTheOutputAndKeepsThePitch)
     m_cutter.DecodeEffects.SetEnabled(true);
     m_cutter.DecodeEffects.SetTempoOn(true);
     m_cutter.DecodeEffects.SetTempo(25);
-    m_cutter.Execute(0, 1000, m_dir.file("out.mp3"), 128, "mp3");
+    m_cutter.Execute(0, 1000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
     const Signal out = decodeWithEngine(m_dir.file("out.mp3"));
     EXPECT_NEAR(out.seconds(), 0.8, 0.005);
@@ -194,7 +194,7 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
         std::string name;
         std::string source;
         std::string output;
-        std::string format;
+        TOutputFormat format;
         std::uint32_t startMs;
         std::string lame; // script body of a stand-in encoder on an otherwise empty PATH; "" = the real one
         std::string message;
@@ -202,27 +202,28 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
         bool existingOutput = true; // a file at the output path that must survive
     };
     const std::vector<Case> cases {
-        { "output is the source", "src.wav", m_source, "mp3", 0, "",
+        { "output is the source", "src.wav", m_source, TOutputFormat::Mp3, 0, "",
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
-        { "through a symlink", "src.wav", "link.wav", "mp3", 0, "",
+        { "through a symlink", "src.wav", "link.wav", TOutputFormat::Mp3, 0, "",
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
-        { "through .. relatively", "src.wav", "sub/../src.wav", "mp3", 0, "",
+        { "through .. relatively", "src.wav", "sub/../src.wav", TOutputFormat::Mp3, 0, "",
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
-        { "through a hard link", "src.wav", "hard.wav", "mp3", 0, "",
+        { "through a hard link", "src.wav", "hard.wav", TOutputFormat::Mp3, 0, "",
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
-        { "through the m4r extension", "song.m4r", "song.mp3", "m4r", 0, "",
+        { "through the m4r extension", "song.m4r", "song.mp3", TOutputFormat::M4r, 0, "",
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
-        { "missing output folder", "src.wav", "none/out.mp3", "mp3", 0, "",
+        { "missing output folder", "src.wav", "none/out.mp3", TOutputFormat::Mp3, 0, "",
             "输出目录不存在：" + m_dir.file("none"), false, false },
-        { "missing source", "gone.wav", "out.mp3", "mp3", 0, "", "文件打开失败(2)", false },
-        { "start beyond the source", "src.wav", "out.mp3", "mp3", 5000, "", "无法定位到“开始时间”，剪切失败(",
+        { "missing source", "gone.wav", "out.mp3", TOutputFormat::Mp3, 0, "", "文件打开失败(2)", false },
+        { "start beyond the source", "src.wav", "out.mp3", TOutputFormat::Mp3, 5000, "",
+            "无法定位到“开始时间”，剪切失败(", true },
+        { "missing encoder", "src.wav", "out.mp3", TOutputFormat::Mp3, 0, "-", missingEncoder, true },
+        { "encoder fails at once", "src.wav", "out.mp3", TOutputFormat::Mp3, 0, "exit 1", encodeFailed,
             true },
-        { "missing encoder", "src.wav", "out.mp3", "mp3", 0, "-", missingEncoder, true },
-        { "encoder fails at once", "src.wav", "out.mp3", "mp3", 0, "exit 1", encodeFailed, true },
-        { "encoder reads all, then fails", "src.wav", "out.mp3", "mp3", 0, "/bin/cat >/dev/null; exit 1",
-            encodeFailed, true },
-        { "encoder writes, then fails", "src.wav", "out.mp3", "mp3", 0, "/bin/cat >\"$5\"; exit 1",
-            encodeFailed, true },
+        { "encoder reads all, then fails", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/cat >/dev/null; exit 1", encodeFailed, true },
+        { "encoder writes, then fails", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/cat >\"$5\"; exit 1", encodeFailed, true },
     };
     const std::string previous = "previous output";
     for (const Case& c : cases) {

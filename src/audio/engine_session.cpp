@@ -1,0 +1,29 @@
+#include "audio/engine_session.h"
+
+#include "audio/dialogs_service.h"
+
+#include <soundtouch/SoundTouch.h>
+
+#include <string>
+
+TEngineSession::TEngineSession(int device)
+    : m_opened(zv::engine::init(device, 44100))
+{
+}
+
+TEngineSession::~TEngineSession()
+{
+    if (m_opened)
+        zv::engine::shutdown();
+}
+
+bool TempoLibraryMatches()
+{
+    if (soundtouch::SoundTouch::getVersionId() / 100 == SOUNDTOUCH_VERSION_ID / 100)
+        return true;
+    Dialogs().show("版本不符 SoundTouch",
+        std::string("库文件 SoundTouch 的版本不符 (库文件版本：") + soundtouch::SoundTouch::getVersionString()
+            + ")",
+        DialogIcon::Error);
+    return false;
+}

@@ -1,0 +1,31 @@
+#include "jobs/output_format.h"
+
+#include "audio/encoder_command.h"
+#include "audio/file_names.h"
+
+#include <strings.h>
+
+std::optional<TOutputFormat> ParseOutputFormat(const std::string& text)
+{
+    if (strcasecmp(text.c_str(), "mp3") == 0)
+        return TOutputFormat::Mp3;
+    if (strcasecmp(text.c_str(), "m4r") == 0)
+        return TOutputFormat::M4r;
+    return std::nullopt;
+}
+
+const char* FormatExtension(TOutputFormat format)
+{
+    return format == TOutputFormat::M4r ? "m4r" : "mp3";
+}
+
+std::string WithFormatExtension(const std::string& path, TOutputFormat format)
+{
+    return format == TOutputFormat::M4r ? ChangeFileExt(path, ".m4r") : path;
+}
+
+std::string EncoderCommandFor(TOutputFormat format, int kbps, const std::string& outputPath)
+{
+    return format == TOutputFormat::M4r ? M4rEncoderCommand(kbps, outputPath)
+                                        : Mp3EncoderCommand(kbps, outputPath);
+}
