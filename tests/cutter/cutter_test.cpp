@@ -224,6 +224,15 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
             "/bin/cat >/dev/null; exit 1", encodeFailed, true },
         { "encoder writes, then fails", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
             "/bin/cat >\"$5\"; exit 1", encodeFailed, true },
+        // Encoders that exit 0 and still leave nothing usable.
+        { "encoder removes its file", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/cat >/dev/null; rm -f \"$5\"", encodeFailed, true },
+        { "encoder leaves an empty file", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/cat >/dev/null; : >\"$5\"", encodeFailed, true },
+        { "encoder writes what no decoder reads", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/cat >/dev/null; echo done >\"$5\"", encodeFailed, true },
+        { "encoder writes too short a file", "src.wav", "out.mp3", TOutputFormat::Mp3, 0,
+            "/bin/head -c 44 >\"$5\"; /bin/cat >/dev/null", encodeFailed, true },
     };
     const std::string previous = "previous output";
     for (const Case& c : cases) {
