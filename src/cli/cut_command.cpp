@@ -11,21 +11,20 @@
 #include <filesystem>
 #include <iostream>
 
-int RunCut(const TCutOptions& options)
+namespace {
+
+int Cut(const TCutOptions& options, TTerminalCutHost& host)
 {
-    // Loading the decoders takes longer than anything else at start: the
-    // encoder starts up meanwhile, and an MP3 source is indexed.
-    zv::engine::loadDecodersInBackground();
-    TTerminalCutHost host;
-    // Before the encoder starts, so an interrupt cannot leave its file behind.
-    TTerminalCutHost::CatchInterrupts();
     TCutter cutter(host);
     cutter.SourceFile = options.Source;
     cutter.Prepare(options.Output, options.Bitrate, options.Format);
 
     // A source shorter than the end point would give a short file that looks
     // complete: refuse it before anything is written.
-    const TSourceFacts source = ReadSourceFacts(cutter.OpenSource());
+    const zv::engine::Handle opened = cutter.OpenSource();
+    // Opening may take a while; an interrupt meanwhile ends the cut here.
+    host.ProcessEvents();
+    const TSourceFacts source = ReadSourceFacts(opened);
     if (options.EndMs > source.LengthMs)
         throw AppError("“结束时间”超出了源文件的长度（" + MsToTimeText(source.LengthMs) + "）。");
 
@@ -40,4 +39,24 @@ int RunCut(const TCutOptions& options)
         return 1;
     std::cout << output << '\n';
     return 0;
+}
+
+} // namespace
+
+int RunCut(const TCutOptions& options)
+{
+    // Loading the decoders takes longer than anything else at start: the
+    // encoder starts up meanwhile, and an MP3 source is indexed.
+    zv::engine::loadDecodersInBackground();
+    TTerminalCutHost host;
+    // Before the encoder starts, so an interrupt cannot leave its file behind.
+    TTerminalCutHost::CatchInterrupts();
+    try {
+        return Cut(options, host);
+    } catch (const std::exception&) {
+        // An interrupt ends the encoder, which the cut reports as the
+        // encoder's failure; the user is told what really happened.
+        TTerminalCutHost::ThrowIfInterrupted();
+        throw;
+    }
 }

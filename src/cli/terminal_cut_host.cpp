@@ -1,6 +1,7 @@
 #include "terminal_cut_host.h"
 
 #include "audio/app_error.h"
+#include "engine/engine.h"
 
 #include <csignal>
 
@@ -62,6 +63,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void onInterrupt(int)
 {
     g_interrupted = 1;
+    zv::engine::encodeAbortAll();
 }
 } // namespace
 
@@ -74,8 +76,10 @@ void TTerminalCutHost::CatchInterrupts()
         sigaction(signal, &action, nullptr);
 }
 
-void TTerminalCutHost::ProcessEvents()
+void TTerminalCutHost::ThrowIfInterrupted()
 {
-    if (g_interrupted)
-        throw AppError("剪切已中断，输出文件没有写成。");
+    if (!g_interrupted)
+        return;
+    zv::engine::encodeAbortAll();
+    throw AppError("剪切已中断，输出文件没有写成。");
 }

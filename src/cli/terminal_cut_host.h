@@ -18,7 +18,7 @@ public:
     void EnableWindows() override { }
     // Ends the cut with an error once the user interrupted the program, so
     // the job removes its unfinished file on the way out.
-    void ProcessEvents() override;
+    void ProcessEvents() override { ThrowIfInterrupted(); }
     bool AskShowFile(const std::string& caption, const std::string& text) override;
     void ShowFile(const std::string&) override { }
 
@@ -26,8 +26,13 @@ public:
     bool Completed() const { return m_completed; }
 
     // Makes SIGINT, SIGTERM and SIGHUP interrupt the cut instead of killing
-    // the program mid-file. Spawned encoders still get the default action.
+    // the program mid-file: the engine gives up its encoders at once, however
+    // they are blocked, and the cut fails at its next look. Spawned encoders
+    // still get the default action.
     static void CatchInterrupts();
+    // Throws the interrupted message once an interrupt came, after giving up
+    // any encoder started since. Main thread.
+    static void ThrowIfInterrupted();
 
 private:
     void Draw() const;

@@ -6,16 +6,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +38,34 @@ constexpr std::size_t BatchBytes = 64 * 1024;
 constexpr int PipeBytes = 1024 * 1024;
 // The end of the encoder's standard error is what explains a failure.
 constexpr std::size_t ErrorTextBytes = 4096;
+// How long a waiting call goes without looking for an abort: a signal may
+// land on another thread, so nothing interrupts the wait itself.
+constexpr std::chrono::milliseconds AbortCheckInterval { 50 };
+// An encoder asked to terminate gets this long to close its file before it
+// is killed.
+constexpr std::chrono::milliseconds TerminateGrace { 300 };
+
+using Clock = std::chrono::steady_clock;
+
+// Every abortAll starts a new generation; an encoder launched in an older one
+// is aborted. Lock-free, so a signal handler may bump it.
+std::atomic<unsigned> g_abortGeneration { 0 };
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+bool abortedSince(unsigned generation)
+{
+    return g_abortGeneration.load() != generation;
+}
+
+// Waits for events on fd (none when fd is -1) until they come, the time
+// left runs out or it is time to look for an abort again.
+void pollSlice(int fd, short events, Clock::duration left)
+{
+    pollfd entry { fd, events, 0 };
+    const auto slice
+        = std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(left, AbortCheckInterval));
+    ::poll(&entry, fd >= 0 ? 1 : 0, static_cast<int>(slice.count()));
+}
 
 class SpawnFileActions {
 public:
@@ -96,22 +127,43 @@ private:
     bool m_raised = false;
 };
 
-bool writeAll(int fd, const unsigned char* data, std::size_t bytes)
+enum class WriteResult {
+    Written,
+    Closed, // the encoder closed its input or exited
+    Stalled, // it took nothing for the stall timeout
+    Aborted,
+};
+
+// Writes to the non-blocking fd, waiting while the encoder takes nothing for
+// at most stallTimeout at a time.
+WriteResult writeAll(int fd, const unsigned char* data, std::size_t bytes,
+    std::chrono::milliseconds stallTimeout, unsigned generation)
 {
     SigpipeGuard guard;
+    auto lastTaken = Clock::now();
     while (bytes > 0) {
+        if (abortedSince(generation))
+            return WriteResult::Aborted;
         const ssize_t written = ::write(fd, data, bytes);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        if (written > 0) {
+            data += written;
+            bytes -= static_cast<std::size_t>(written);
+            lastTaken = Clock::now();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN) {
             if (errno == EPIPE)
                 guard.raised();
-            return false;
+            return WriteResult::Closed;
         }
-        data += written;
-        bytes -= static_cast<std::size_t>(written);
+        const auto left = lastTaken + stallTimeout - Clock::now();
+        if (left <= Clock::duration::zero())
+            return WriteResult::Stalled;
+        pollSlice(fd, POLLOUT, left);
     }
-    return true;
+    return WriteResult::Written;
 }
 
 // 16-bit PCM; the RIFF and data sizes say "unknown" because the length is
@@ -182,8 +234,14 @@ bool validFormat(int rate, int channels)
 
 // Everything of one running encoder. The mutex guards every member, so the
 // data path, the is-active query and stop may come from different threads.
+//
+// The encoder is reaped only once it is done with: until then its pid, and
+// so its process group's id, cannot be reused, and signalling the group is
+// safe.
 struct Encoder::Process {
     ~Process() { finish(); }
+
+    bool aborted() const { return abortedSince(generation); }
 
     // Writes bytes to the encoder; on the first failure closes its input
     // for good.
@@ -191,11 +249,85 @@ struct Encoder::Process {
     {
         if (!taking)
             return false;
-        if (bytes == 0 || writeAll(input.get(), data, bytes))
+        if (bytes == 0)
             return true;
+        switch (writeAll(input.get(), data, bytes, stallTimeout, generation)) {
+        case WriteResult::Written:
+            return true;
+        case WriteResult::Closed:
+            taking = false;
+            input = UniqueFd {};
+            break;
+        case WriteResult::Stalled:
+            giveUp(EncoderWrite);
+            break;
+        case WriteResult::Aborted:
+            giveUp(EncoderFailed);
+            break;
+        }
+        return false;
+    }
+
+    // Stops feeding an encoder that hangs or is aborted and asks it to
+    // terminate; finish ends it for good.
+    void giveUp(int reason)
+    {
         taking = false;
         input = UniqueFd {};
-        return false;
+        if (endReason == Ok)
+            endReason = reason;
+        terminate();
+    }
+
+    void terminate()
+    {
+        if (terminated)
+            return;
+        terminated = true;
+        terminatedAt = Clock::now();
+        if (!reaped)
+            ::kill(-pid, SIGTERM);
+    }
+
+    // Terminates the encoder's group, kills what is left of it after the
+    // grace, and reaps the encoder.
+    void end()
+    {
+        terminate();
+        waitForExit(terminatedAt + TerminateGrace, false);
+        if (!reaped)
+            ::kill(-pid, SIGKILL);
+        reap();
+    }
+
+    // True once the encoder has exited; leaves it unreaped.
+    bool exited()
+    {
+        if (reaped)
+            return true;
+        siginfo_t info {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == pid;
+        if (errno == EINTR)
+            return false;
+        reap(); // reaped elsewhere: this only records it
+        return true;
+    }
+
+    // True when the encoder exits before the deadline (and, if abortable,
+    // before an abort).
+    bool waitForExit(Clock::time_point deadline, bool abortable)
+    {
+        for (;;) {
+            if (exited())
+                return true;
+            if (abortable && aborted())
+                return false;
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return false;
+            pollSlice(exitFd.get(), POLLIN, left);
+        }
     }
 
     bool flush()
@@ -205,15 +337,14 @@ struct Encoder::Process {
         return sent;
     }
 
-    void reap(bool block)
+    // Waits for the encoder to exit and records how it did.
+    void reap()
     {
         if (reaped)
             return;
         int status = 0;
         for (;;) {
-            const pid_t got = waitpid(pid, &status, block ? 0 : WNOHANG);
-            if (got == 0)
-                return;
+            const pid_t got = waitpid(pid, &status, 0);
             if (got == pid)
                 break;
             if (errno != EINTR) {
@@ -237,10 +368,15 @@ struct Encoder::Process {
         finished = true;
         flush();
         input = UniqueFd {};
-        if (!begun && !reaped)
-            ::kill(pid, SIGKILL);
-        reap(true);
-        if (!exitedCleanly)
+        if (endReason == Ok && (!begun || aborted() || !waitForExit(Clock::now() + stallTimeout, true)))
+            endReason = EncoderFailed;
+        if (endReason != Ok)
+            end();
+        reap();
+        exitFd = UniqueFd {};
+        if (endReason != Ok)
+            error = endReason;
+        else if (!exitedCleanly)
             error = EncoderFailed;
         else if (!taking)
             error = EncoderWrite;
@@ -250,15 +386,21 @@ struct Encoder::Process {
     }
 
     std::mutex mutex;
-    pid_t pid = -1;
-    UniqueFd input; // write end of the encoder's standard input
+    pid_t pid = -1; // also the id of the encoder's process group
+    UniqueFd exitFd; // readable once the encoder exits; -1 where the kernel has none
+    UniqueFd input; // non-blocking write end of the encoder's standard input
     UniqueFd errors; // anonymous file holding the encoder's standard error
+    std::chrono::milliseconds stallTimeout { EncoderStallTimeout };
+    unsigned generation = 0; // of abortAll, when launched
     std::vector<unsigned char> pending;
     bool taking = true; // every byte so far reached the encoder
     bool begun = false; // the WAV header has been sent
+    bool terminated = false; // asked to terminate, at terminatedAt
+    Clock::time_point terminatedAt;
     bool reaped = false;
     bool exitedCleanly = false;
     bool finished = false;
+    int endReason = Ok; // why we ended it, if we did
     int error = Ok;
     std::string errorText;
 };
@@ -270,18 +412,21 @@ Encoder::Encoder(std::unique_ptr<Process> process)
 
 Encoder::~Encoder() = default;
 
-std::shared_ptr<Encoder> Encoder::start(const std::vector<std::string>& argv, int rate, int channels)
+std::shared_ptr<Encoder> Encoder::start(
+    const std::vector<std::string>& argv, int rate, int channels, std::chrono::milliseconds stallTimeout)
 {
     if (!validFormat(rate, channels))
         return fail(BadParameter, std::shared_ptr<Encoder> {});
-    auto encoder = launch(argv);
+    auto encoder = launch(argv, stallTimeout);
     if (encoder)
         encoder->begin(rate, channels);
     return encoder;
 }
 
-std::shared_ptr<Encoder> Encoder::launch(const std::vector<std::string>& argv)
+std::shared_ptr<Encoder> Encoder::launch(
+    const std::vector<std::string>& argv, std::chrono::milliseconds stallTimeout)
 {
+    const unsigned generation = g_abortGeneration.load();
     if (argv.empty())
         return fail(EncoderStart, std::shared_ptr<Encoder> {});
 
@@ -295,6 +440,10 @@ std::shared_ptr<Encoder> Encoder::launch(const std::vector<std::string>& argv)
     UniqueFd readEnd(pipeFds[0]);
     UniqueFd writeEnd(pipeFds[1]);
     fcntl(writeEnd.get(), F_SETPIPE_SZ, PipeBytes);
+    // Only our end: a full pipe must not block a write past an abort or the
+    // stall timeout.
+    if (fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK) != 0)
+        return fail(EncoderStart, std::shared_ptr<Encoder> {});
     UniqueFd errors(memfd_create("zv-encoder-stderr", MFD_CLOEXEC));
     if (!errors)
         return fail(EncoderStart, std::shared_ptr<Encoder> {});
@@ -307,16 +456,22 @@ std::shared_ptr<Encoder> Encoder::launch(const std::vector<std::string>& argv)
         return fail(EncoderStart, std::shared_ptr<Encoder> {});
 
     // The encoder starts with default signal handling whatever the calling
-    // thread blocks or the host program ignores.
+    // thread blocks or the host program ignores, in a process group of its
+    // own: ending the group ends what a wrapper script started too, and the
+    // host program decides what a Ctrl-C on its terminal does to it.
     SpawnAttributes attributes;
     sigset_t noSignals;
-    sigset_t sigpipe;
+    sigset_t defaults;
     sigemptyset(&noSignals);
-    sigemptyset(&sigpipe);
-    sigaddset(&sigpipe, SIGPIPE);
-    if (posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0
+    sigemptyset(&defaults);
+    for (const int sig : { SIGPIPE, SIGTERM })
+        sigaddset(&defaults, sig);
+    if (posix_spawnattr_setflags(
+            attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP)
+            != 0
         || posix_spawnattr_setsigmask(attributes.get(), &noSignals) != 0
-        || posix_spawnattr_setsigdefault(attributes.get(), &sigpipe) != 0)
+        || posix_spawnattr_setsigdefault(attributes.get(), &defaults) != 0
+        || posix_spawnattr_setpgroup(attributes.get(), 0) != 0)
         return fail(EncoderStart, std::shared_ptr<Encoder> {});
 
     std::vector<char*> args;
@@ -334,6 +489,11 @@ std::shared_ptr<Encoder> Encoder::launch(const std::vector<std::string>& argv)
 
     auto process = std::make_unique<Process>();
     process->pid = pid;
+    // An unreaped child's pid cannot be reused, so this is surely ours.
+    // Through syscall: glibc 2.36 declares its wrapper without C linkage.
+    process->exitFd = UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    process->stallTimeout = stallTimeout;
+    process->generation = generation;
     process->input = std::move(writeEnd);
     process->errors = std::move(errors);
     process->pending.reserve(BatchBytes);
@@ -359,6 +519,10 @@ bool Encoder::write(const void* data, std::size_t bytes)
     const std::lock_guard lock(p.mutex);
     if (p.finished || !p.taking)
         return false;
+    if (p.aborted()) {
+        p.giveUp(EncoderFailed);
+        return false;
+    }
     const auto* in = static_cast<const unsigned char*>(data);
     if (p.pending.size() + bytes > BatchBytes && !p.flush())
         return false;
@@ -384,10 +548,14 @@ bool Encoder::active() const
 {
     Process& p = *m_process;
     const std::lock_guard lock(p.mutex);
-    if (p.finished || !p.taking)
+    if (p.finished || !p.taking || p.aborted())
         return false;
-    p.reap(false);
-    return !p.reaped;
+    return !p.exited();
+}
+
+void Encoder::abortAll()
+{
+    g_abortGeneration.fetch_add(1);
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine)

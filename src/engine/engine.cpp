@@ -732,4 +732,9 @@ bool encodeIsActive(Handle encoder)
     return running->active();
 }
 
+void encodeAbortAll()
+{
+    Encoder::abortAll();
+}
+
 } // namespace zv::engine

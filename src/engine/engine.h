@@ -183,7 +183,10 @@ bool fxGetVolume(Handle fx, float& level);
 // Encoders. The command line is split into words like a shell would split
 // them (double quotes group, nothing is expanded) and the program is started
 // without a shell. It receives a WAV header with unknown sizes and then every
-// byte channelGetData delivers from the channel.
+// byte channelGetData delivers from the channel. An encoder that takes no
+// data, or does not finish its file once its input is closed, for 15 seconds
+// is taken to hang: it is ended, and encodeStop reports EncoderWrite (it
+// stopped taking data) or EncoderFailed (it did not finish).
 // Fails with EncoderStart when the program cannot be started.
 Handle encodeStart(Handle channel, const std::string& commandLine);
 // Starts the encoder program of a command line (as encodeStart does) before
@@ -203,5 +206,12 @@ bool encodeAttach(Handle encoder, Handle channel);
 bool encodeStop(Handle encoder, std::string* errorOutput = nullptr);
 // True while the encoder runs and takes data.
 bool encodeIsActive(Handle encoder);
+// Gives up every encoder started before the call, for a program that is
+// being interrupted: a write blocked on one returns, an encodeStop waiting
+// for one stops waiting, and each is ended (asked to terminate, killed after
+// a short grace) and counts as failed (EncoderFailed). Encoders started later
+// are not affected. Async-signal-safe, so a signal handler may call it; it
+// leaves lastError alone.
+void encodeAbortAll();
 
 } // namespace zv::engine

@@ -5,9 +5,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -15,6 +20,65 @@ extern char** environ;
 
 using namespace zvtest;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts a program with its standard error going to a file.
+pid_t spawnWithErrorsTo(std::vector<std::string> args, const std::string& errors)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The wait status once the child exits; nullopt, with the child killed, when
+// it is still running after the limit.
+std::optional<int> waitAtMost(pid_t pid, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+// A zombie has ended; only its parent's reaping is left.
+bool running(pid_t pid)
+{
+    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return false;
+    const char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
 
 // Ctrl-C during a cut ends it as a failure: no output and no unfinished
 // hidden file stay behind.
@@ -48,4 +112,69 @@ TEST(CliInterruptTest, InterruptedCutLeavesNothingBehind)
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_TRUE(entry.path().filename() == "src.wav" || entry.path().filename() == "bin")
             << "left behind: " << entry.path();
+}
+
+// Whatever the encoder hangs on, Ctrl-C or SIGTERM ends the cut at once as
+// interrupted, ends the encoder with everything it started, and leaves no
+// file behind. Each stand-in encoder writes its process ids to a mark once
+// it has reached its phase.
+TEST(CliInterruptTest, InterruptEndsTheCutAtOnceWhateverTheEncoderHangsOn)
+{
+    struct Phase {
+        std::string name;
+        std::string script; // MARK stands for the mark's path
+    };
+    const std::vector<Phase> phases {
+        { "slow to start", "sleep 60 & echo $$ $! > MARK; wait; exec cat > \"$5\"" },
+        { "stops reading", "head -c 4096 > /dev/null; echo $$ > MARK; exec sleep 60" },
+        { "slow to finish", "cat > \"$5\"; echo $$ > MARK; exec sleep 60" },
+    };
+    TempDir sources;
+    const std::string source = sources.file("src.wav");
+    writeWav(source, sine(440, 20.0));
+    for (const auto& phase : phases) {
+        for (const int signal : { SIGINT, SIGTERM }) {
+            SCOPED_TRACE(phase.name + ", signal " + std::to_string(signal));
+            TempDir dir;
+            TempDir scratch;
+            const std::string mark = scratch.file("mark");
+            fs::create_directory(dir.file("bin"));
+            std::string script = phase.script;
+            script.replace(script.find("MARK"), 4, "\"" + mark + "\"");
+            writeScript(dir.file("bin/lame"), script);
+            ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
+
+            const pid_t cli
+                = spawnWithErrorsTo({ binDir() + "/zelvora-cli", "cut", source, "-o", dir.file("out.mp3"),
+                                        "--start", "00:00.000", "--end", "00:20.000" },
+                    scratch.file("errors"));
+            ASSERT_GT(cli, 0);
+            const auto markDeadline = Clock::now() + std::chrono::seconds(10);
+            while (readText(mark).find('\n') == std::string::npos && Clock::now() < markDeadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::istringstream markText(readText(mark));
+            const std::vector<pid_t> encoder { std::istream_iterator<pid_t>(markText), {} };
+            EXPECT_FALSE(encoder.empty()) << "the encoder never reached its phase";
+
+            const auto signalled = Clock::now();
+            kill(cli, signal);
+            const auto status = waitAtMost(cli, std::chrono::seconds(10));
+            const auto took = Clock::now() - signalled;
+            for (pid_t pid : encoder) {
+                if (running(pid)) {
+                    ADD_FAILURE() << "encoder process " << pid << " outlived the cut";
+                    kill(pid, SIGKILL);
+                }
+            }
+            ASSERT_TRUE(status) << "still running 10 s after the signal";
+            ASSERT_TRUE(WIFEXITED(*status)) << "killed by the signal instead of cleaning up";
+            EXPECT_EQ(WEXITSTATUS(*status), 1);
+            EXPECT_LT(took, std::chrono::seconds(2));
+            EXPECT_NE(
+                readText(scratch.file("errors")).find("剪切已中断，输出文件没有写成。"), std::string::npos)
+                << readText(scratch.file("errors"));
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                EXPECT_EQ(entry.path().filename(), "bin") << "left behind: " << entry.path();
+        }
+    }
 }

@@ -279,6 +279,65 @@ TEST(Encoder, ProgramThatStopsReadingEarlyFailsWritesWithoutKillingUs)
     EXPECT_EQ(lastError(), EncoderWrite);
 }
 
+// A hanging encoder, one that stops taking data or one that never finishes
+// once its input is closed, is ended after the stall timeout and counts as
+// failed; neither it nor a descriptor of it stays behind.
+TEST(Encoder, HangingEncoderIsEndedAfterTheStallTimeout)
+{
+    struct Case {
+        std::string hang;
+        std::string script;
+        int error;
+    };
+    const std::vector<Case> cases {
+        { "stops reading", "head -c 1000 > /dev/null; exec sleep 60", EncoderWrite },
+        { "never finishes", "cat > /dev/null; exec sleep 60", EncoderFailed },
+    };
+    const auto fdsBefore = openFds("/proc/self/fd");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hang);
+        const auto encoder
+            = Encoder::start({ "sh", "-c", c.script }, 44100, 2, std::chrono::milliseconds(200));
+        ASSERT_TRUE(encoder);
+        // Several times what the pipe holds: an encoder that stops reading
+        // cannot take it all.
+        const std::vector<char> data(4 << 20, 0);
+        EXPECT_EQ(feed(*encoder, data.data(), data.size()), c.error != EncoderWrite);
+        setError(Ok);
+        EXPECT_FALSE(encoder->stop(nullptr));
+        EXPECT_EQ(lastError(), c.error);
+        EXPECT_FALSE(encoder->active());
+        EXPECT_FALSE(anyChildLeft());
+    }
+    EXPECT_EQ(openFds("/proc/self/fd"), fdsBefore);
+}
+
+// An abort gives up the encoders running at the time at once, whatever
+// they hang on, and leaves the ones started afterwards alone.
+TEST(Encoder, AbortGivesUpEveryRunningEncoderButNoLaterOne)
+{
+    zvtest::TempDir dir;
+    const auto neverReads = Encoder::start({ "sleep", "60" }, 44100, 2);
+    const auto neverFinishes = Encoder::start({ "sh", "-c", "cat > /dev/null; exec sleep 60" }, 44100, 2);
+    ASSERT_TRUE(neverReads && neverFinishes);
+    encodeAbortAll();
+    const auto capture = dir.file("capture.wav");
+    const auto later = Encoder::start({ "tee", capture }, 44100, 2);
+    ASSERT_TRUE(later);
+
+    const std::vector<char> data(4 << 20, 0);
+    EXPECT_FALSE(feed(*neverReads, data.data(), data.size()));
+    for (const auto& encoder : { neverReads, neverFinishes }) {
+        setError(Ok);
+        EXPECT_FALSE(encoder->stop(nullptr));
+        EXPECT_EQ(lastError(), EncoderFailed);
+    }
+    EXPECT_TRUE(feed(*later, data.data(), data.size()));
+    EXPECT_TRUE(later->stop(nullptr));
+    EXPECT_EQ(fs::file_size(capture), 44 + data.size());
+    EXPECT_FALSE(anyChildLeft());
+}
+
 TEST(Encoder, FileNameFromTheCommandLineIsNeverExecuted)
 {
     zvtest::TempDir dir;
