@@ -96,8 +96,11 @@ std::string Mp3EncoderCommand(int kbps, const std::string& outputPath)
 std::string M4rEncoderCommand(int kbps, const std::string& outputPath)
 {
     // "file:" keeps a name such as "10:30.m4r" from reading as a protocol.
+    // 44100 Hz whatever the source's rate: phones play ringtones at that rate,
+    // and the AAC muxer keeps the padding of the last 1024-sample frame, which
+    // at 11025 Hz would make the ringtone 93 ms longer than the cut.
     return joinQuoted({ FindEncoder("ffmpeg"), "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "wav",
-        "-i", "-", "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", "-f", "ipod", "-y",
+        "-i", "-", "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", "-ar", "44100", "-f", "ipod", "-y",
         "file:" + absolutePath(ChangeFileExt(outputPath, ".m4r")) });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/file_stream.h"
 
 #include "engine/asf_protection.h"
+#include "engine/downmix.h"
 #include "engine/error.h"
 #include "engine/fd_read.h"
 
@@ -136,8 +137,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
         if (par.sample_rate <= 0 || par.ch_layout.nb_channels <= 0)
             return FileFormat;
         m_info.rate = par.sample_rate;
-        m_info.channels = par.ch_layout.nb_channels;
-        m_layout = normalized(par.ch_layout);
+        adoptLayout(par.ch_layout);
     }
     if (m_length < 0)
         m_length = containerLength();
@@ -238,12 +238,30 @@ int FileStream::openContainer(bool prescan, bool wmaOnly)
 
 // The container's idea of the length. For PCM the bytes decide: a header
 // that promises more data than the file holds does not count.
+//
+// A codec with priming (initial padding, such as Opus's pre-skip) has it
+// dropped by the decoder itself, from its own header or from the demuxer's
+// skip-samples side data: the output counts from the first sample kept
+// (m_originPts). Matroska and WebM count their duration from the first
+// packet, priming included; FFmpeg's Ogg demuxer (5.1) counts it in granule
+// positions, which include the pre-skip while its timestamps do not. (Without
+// priming, the first frame's timestamp is not always the container's start:
+// ASF puts it a few packets late.)
 std::int64_t FileStream::containerLength() const
 {
     const AVCodecParameters& par = *m_stream->codecpar;
-    const std::int64_t told = m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0
-        ? ff().av_rescale_q(m_stream->duration, m_stream->time_base, AVRational { 1, m_info.rate })
-        : -1;
+    const AVRational frame { 1, m_info.rate };
+    const bool primed = par.initial_padding > 0 && m_originPts != AV_NOPTS_VALUE;
+    std::int64_t told = -1;
+    if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0) {
+        std::int64_t end = m_stream->duration;
+        if (primed && m_stream->start_time != AV_NOPTS_VALUE)
+            end += m_stream->start_time - m_originPts;
+        told = ff().av_rescale_q(end, m_stream->time_base, frame);
+        if (primed && m_info.format == "ogg" && par.sample_rate > 0)
+            told -= ff().av_rescale_q(par.initial_padding, AVRational { 1, par.sample_rate }, frame);
+        told = std::max<std::int64_t>(told, 0);
+    }
     const std::int64_t size = ff().avio_size(m_format->pb);
     if (ff().av_get_exact_bits_per_sample(par.codec_id) > 0 && par.block_align > 0 && m_firstPacketPos >= 0
         && size > 0) {
@@ -252,9 +270,13 @@ std::int64_t FileStream::containerLength() const
     }
     if (told >= 0)
         return told;
-    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
-        return ff().av_rescale_q(
-            m_format->duration, AVRational { 1, AV_TIME_BASE }, AVRational { 1, m_info.rate });
+    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
+        std::int64_t end = ff().av_rescale_q(m_format->duration, AVRational { 1, AV_TIME_BASE }, frame);
+        if (primed && m_format->start_time != AV_NOPTS_VALUE)
+            end += ff().av_rescale_q(m_format->start_time, AVRational { 1, AV_TIME_BASE }, frame)
+                - ff().av_rescale_q(m_originPts, m_stream->time_base, frame);
+        return std::max<std::int64_t>(end, 0);
+    }
     return -1;
 }
 
@@ -370,8 +392,11 @@ bool FileStream::seekContainer(std::int64_t frame)
     return true;
 }
 
-// Back to the first packet, so the decoder starts as it did at open (its
-// priming packets included); positions then count from 0 again.
+// Back to the first packet, so the decoder starts as it did at open;
+// positions then count from 0 again. The decoder is opened afresh rather
+// than flushed: a decoder drops the codec's priming only when it starts
+// (Opus from its header's pre-skip; Ogg marks only the first packet it
+// reads), and a flushed one would deliver the priming as sound.
 bool FileStream::rewind()
 {
     const std::int64_t start = m_firstPacketTs != AV_NOPTS_VALUE ? m_firstPacketTs
@@ -380,9 +405,23 @@ bool FileStream::rewind()
     if (ff().avformat_seek_file(m_format.get(), m_stream->index, INT64_MIN, start, start, 0) < 0
         && ff().av_seek_frame(m_format.get(), m_stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    ff().avcodec_flush_buffers(m_decoder.get());
+    if (!reopenDecoder())
+        return false;
     clearPending();
     m_decodePosition = 0;
+    return true;
+}
+
+bool FileStream::reopenDecoder()
+{
+    const AVCodec* codec = m_decoder->codec;
+    CodecContextPtr fresh(ff().avcodec_alloc_context3(codec));
+    if (!fresh || ff().avcodec_parameters_to_context(fresh.get(), m_stream->codecpar) < 0)
+        return false;
+    fresh->pkt_timebase = m_stream->time_base;
+    if (ff().avcodec_open2(fresh.get(), codec, nullptr) < 0)
+        return false;
+    m_decoder = std::move(fresh);
     return true;
 }
 
@@ -463,8 +502,7 @@ FileStream::Step FileStream::fillPending()
 void FileStream::adoptFormat(const AVFrame& frame)
 {
     m_info.rate = frame.sample_rate;
-    m_info.channels = frame.ch_layout.nb_channels;
-    m_layout = normalized(frame.ch_layout);
+    adoptLayout(frame.ch_layout);
     if (m_index)
         return;
     m_originPts = timestampOf(frame);
@@ -476,38 +514,69 @@ void FileStream::adoptFormat(const AVFrame& frame)
         m_frameGrid = frame.nb_samples;
 }
 
+// The output layout of a decoder layout: mono and stereo as they are, more
+// channels down-mixed to stereo by their positions (an unspecified order
+// reads as FFmpeg's default layout for the count).
+void FileStream::adoptLayout(const AVChannelLayout& layout)
+{
+    if (layout.nb_channels > 2) {
+        m_decodedLayout = normalized(layout);
+        m_downmix.emplace(
+            channelPositions(layout.order == AV_CHANNEL_ORDER_CUSTOM ? layout : m_decodedLayout));
+        ff().av_channel_layout_from_mask(&m_layout, AV_CH_LAYOUT_STEREO);
+    } else {
+        m_downmix.reset();
+        m_layout = normalized(layout);
+    }
+    m_info.channels = m_layout.nb_channels;
+}
+
 // Points m_pending at the frame's samples as interleaved 16-bit PCM in the
-// output's layout and rate, converting only when they are not already.
+// output's layout and rate, converting only when they are not already. A
+// source to down-mix is first converted to 16 bits in its own layout.
 bool FileStream::convertFrame()
 {
     const AVFrame& frame = *m_frame;
+    const AVChannelLayout& layout = m_downmix ? m_decodedLayout : m_layout;
+    const std::int16_t* pcm = nullptr;
+    std::int64_t frames = 0;
     if (frame.format == AV_SAMPLE_FMT_S16 && frame.sample_rate == m_info.rate
-        && sameLayout(frame.ch_layout, m_layout)) {
-        m_pending = reinterpret_cast<const std::int16_t*>(frame.data[0]);
-        m_pendingFrames = frame.nb_samples;
-        return true;
+        && sameLayout(frame.ch_layout, layout)) {
+        pcm = reinterpret_cast<const std::int16_t*>(frame.data[0]);
+        frames = frame.nb_samples;
+    } else {
+        if (!prepareResampler(frame, layout))
+            return false;
+        const int capacity = ff().swr_get_out_samples(m_resampler.get(), frame.nb_samples);
+        if (capacity < 0)
+            return false;
+        const auto needed = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(layout.nb_channels);
+        if (m_pcm.size() < needed)
+            m_pcm.resize(needed);
+        std::uint8_t* out[] = { reinterpret_cast<std::uint8_t*>(m_pcm.data()) };
+        const int got = ff().swr_convert(m_resampler.get(), out, capacity,
+            const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+        if (got < 0)
+            return false;
+        pcm = m_pcm.data();
+        frames = got;
     }
-    if (!prepareResampler(frame))
-        return false;
-    const int capacity = ff().swr_get_out_samples(m_resampler.get(), frame.nb_samples);
-    if (capacity < 0)
-        return false;
-    const auto needed = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_info.channels);
-    if (m_pcm.size() < needed)
-        m_pcm.resize(needed);
-    std::uint8_t* out[] = { reinterpret_cast<std::uint8_t*>(m_pcm.data()) };
-    const int got = ff().swr_convert(m_resampler.get(), out, capacity,
-        const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-    if (got < 0)
-        return false;
-    m_pending = m_pcm.data();
-    m_pendingFrames = got;
+    if (m_downmix) {
+        const auto needed = static_cast<std::size_t>(frames) * 2;
+        if (m_mixed.size() < needed)
+            m_mixed.resize(needed);
+        m_downmix->apply(pcm, static_cast<std::size_t>(frames), m_mixed.data());
+        pcm = m_mixed.data();
+    }
+    m_pending = pcm;
+    m_pendingFrames = frames;
     return true;
 }
 
 // Set up once, and again only if the decoder's output format changes in
-// mid-stream (an MP3 switching between mono and stereo).
-bool FileStream::prepareResampler(const AVFrame& frame)
+// mid-stream (an MP3 switching between mono and stereo). Converts to 16 bits
+// in the given layout at the output's rate.
+bool FileStream::prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout)
 {
     AVChannelLayout layout = normalized(frame.ch_layout);
     if (m_resampler && frame.format == m_resamplerFormat && frame.sample_rate == m_resamplerRate
@@ -515,8 +584,9 @@ bool FileStream::prepareResampler(const AVFrame& frame)
         return true;
     SwrContext* context = nullptr;
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    if (ff().swr_alloc_set_opts2(&context, &m_layout, AV_SAMPLE_FMT_S16, m_info.rate, &layout, format,
-            frame.sample_rate, 0, nullptr)
+    AVChannelLayout out = outLayout; // native or unspecified: nothing to copy deeply
+    if (ff().swr_alloc_set_opts2(
+            &context, &out, AV_SAMPLE_FMT_S16, m_info.rate, &layout, format, frame.sample_rate, 0, nullptr)
         < 0)
         return false;
     m_resampler.reset(context);

@@ -1,6 +1,8 @@
 #pragma once
 // A file decoded with FFmpeg into interleaved signed 16-bit PCM at the file's
-// own rate and channel count, with sample-exact positions.
+// own rate and channel count, with sample-exact positions. A file of more
+// than two channels is down-mixed to stereo (StereoDownmix): the stream has
+// two channels, and its positions and lengths count stereo frames.
 //
 // The file is opened here and handed to FFmpeg as an open file, so its name
 // is never read as a protocol, option or pattern. An MP3 opened with
@@ -8,11 +10,14 @@
 // into the decoder when the file starts with a frame (after ID3v2 tags): its
 // length honours the encoder's delay and padding and seeking lands on the exact
 // sample a decode from the start would give there. Other formats seek by
-// timestamp and decode forward to the exact sample.
+// timestamp and decode forward to the exact sample. A codec's priming
+// (initial padding, e.g. the Opus pre-skip) is never delivered and never
+// counted: position 0 is the first sample after it.
 //
 // Not thread-safe: the engine's API serialises every call on a channel.
 
 #include "engine/channel.h"
+#include "engine/downmix.h"
 #include "engine/fd_io_context.h"
 #include "engine/ffmpeg_handles.h"
 #include "engine/mp3_index.h"
@@ -70,8 +75,10 @@ private:
     Step readPacket();
     Step readMp3Packet();
     bool convertFrame();
-    bool prepareResampler(const AVFrame& frame);
+    bool prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout);
     void adoptFormat(const AVFrame& frame);
+    void adoptLayout(const AVChannelLayout& layout);
+    bool reopenDecoder();
     void advanceTo(std::int64_t frame);
     void clearPending();
     bool seekContainer(std::int64_t frame);
@@ -100,6 +107,11 @@ private:
 
     ChannelInfo m_info;
     AVChannelLayout m_layout {}; // of the output
+    // Set for a source of more than two channels, which is converted to 16
+    // bits in m_decodedLayout and then down-mixed to m_layout (stereo).
+    std::optional<StereoDownmix> m_downmix;
+    AVChannelLayout m_decodedLayout {};
+    std::vector<std::int16_t> m_mixed;
     std::int64_t m_length = -1;
     std::int64_t m_position = 0; // output frame the next read delivers
     std::int64_t m_decodePosition

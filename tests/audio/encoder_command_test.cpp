@@ -62,7 +62,7 @@ TEST(EncoderCommand, M4rCommandReplacesTheExtensionAndUsesAFilePath)
     for (const auto& [out, m4r] : cases) {
         EXPECT_EQ(zv::engine::splitCommandLine(M4rEncoderCommand(128, out)),
             (Argv { ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "wav", "-i", "-", "-c:a",
-                "aac", "-b:a", "128k", "-f", "ipod", "-y", "file:" + m4r }));
+                "aac", "-b:a", "128k", "-ar", "44100", "-f", "ipod", "-y", "file:" + m4r }));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ffmpeg_library.h"
 #include "support/command.h"
 #include "support/file_checks.h"
+#include "support/multichannel.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -81,9 +82,12 @@ struct DecodeCase {
     // Frames the decoded length may differ from the source's. PCM, FLAC,
     // Vorbis (granule positions) and MP3 (the LAME tag gives encoder delay
     // and padding) are exact. MPEG audio without that tag keeps the
-    // encoder's delay and the padding of its last 1152-frame block. FFmpeg's WMA decoder drops the last partial
-    // block (up to 2048 frames); AAC in MP4 keeps the encoder's padding of
-    // the last 1024-frame block, as ffmpeg itself does.
+    // encoder's delay and the padding of its last 1152-frame block. FFmpeg's
+    // WMA decoder drops the last partial block (up to 2048 frames); AAC and
+    // Opus in MP4 keep the encoder's padding of the last block (1024 and 960
+    // frames), as ffmpeg itself does. Opus in Ogg and WebM is exact once
+    // decoded (its pre-skip never counts); the length WebM tells before that
+    // is in whole milliseconds (48 frames at 48 kHz).
     std::int64_t tolerance;
 };
 
@@ -170,7 +174,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeTable,
         DecodeCase { "ogg_vorbis_mono_44100", Maker::Ffmpeg, 44100, 1, 16, { "-c:a", "libvorbis" }, ".ogg",
             "ogg", "vorbis", 0 },
         DecodeCase { "m4a_aac_stereo_44100", Maker::Ffmpeg, 44100, 2, 16, { "-c:a", "aac" }, ".m4a", "mov",
-            "aac", 1024 }),
+            "aac", 1024 },
+        DecodeCase { "ogg_opus_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "libopus" }, ".opus",
+            "ogg", "opus", 0 },
+        DecodeCase { "webm_opus_mono_48000", Maker::Ffmpeg, 48000, 1, 16, { "-c:a", "libopus" }, ".webm",
+            "matroska", "opus", 48 },
+        DecodeCase { "mp4_opus_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "libopus" }, ".mp4",
+            "mov", "opus", 960 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SeekCase {
@@ -235,7 +245,11 @@ TEST_P(SeekTable, ReadingAfterASeekContinuesExactlyAsADecodeFromTheStart)
 }
 
 // Vorbis is left out: FFmpeg 5.1's Ogg demuxer misreports timestamps after a
-// seek once the end of the file has been read.
+// seek once the end of the file has been read. So is Matroska (WebM): its
+// timestamps are whole milliseconds, so a seek lands within half a
+// millisecond only. Opus in MP4 converges within its pre-roll to a few steps
+// of a decode from the start; a priming sample delivered or counted would
+// shift the ramp by hundreds.
 INSTANTIATE_TEST_SUITE_P(Formats, SeekTable,
     ::testing::Values(SeekCase { "wav16_stereo_44100", Maker::Wav, 44100, 2, 16, {}, ".wav", 0 },
         SeekCase { "wav24_mono_48000", Maker::Wav, 48000, 1, 24, {}, ".wav", 0 },
@@ -245,7 +259,120 @@ INSTANTIATE_TEST_SUITE_P(Formats, SeekTable,
         SeekCase { "flac_stereo_44100", Maker::Ffmpeg, 44100, 2, 16, { "-c:a", "flac" }, ".flac", 0 },
         SeekCase { "wma2_stereo_44100", Maker::Ffmpeg, 44100, 2, 16, { "-c:a", "wmav2" }, ".wma", 0 },
         SeekCase { "wma1_mono_22050", Maker::Ffmpeg, 22050, 1, 16, { "-c:a", "wmav1" }, ".wma", 0 },
-        SeekCase { "m4a_aac_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "aac" }, ".m4a", 0 }),
+        SeekCase { "m4a_aac_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "aac" }, ".m4a", 0 },
+        SeekCase { "ogg_opus_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "libopus" }, ".opus", 0 },
+        SeekCase { "mp4_opus_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "libopus" }, ".mp4", 16 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sources of more than two channels come out as stereo: each channel holds a
+// tone of its own, whose level in each output side shows its gain.
+struct DownmixCase {
+    const char* name;
+    std::vector<double> hz; // per source channel
+    std::uint32_t mask; // WAVE_FORMAT_EXTENSIBLE's channel mask; 0: plain PCM
+    int bits;
+    std::vector<std::string> ffmpegArgs; // re-encoding of the WAV, if any
+    const char* extension;
+    // Expected level of each channel's tone in the left and right outputs,
+    // relative to its level in the source.
+    std::vector<std::pair<double, double>> gains;
+    double tolerance; // of the measured levels (lossy codecs less exact)
+    // Largest difference after a seek from a decode from the start, in
+    // 16-bit steps: a lossy decoder that starts afresh differs a little.
+    int maxSeekDifference = 0;
+};
+
+void PrintTo(const DownmixCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MultichannelTable : public ::testing::TestWithParam<DownmixCase> { };
+
+TEST_P(MultichannelTable, MoreThanTwoChannelsComeOutAsAStereoDownMix)
+{
+    const DownmixCase& c = GetParam();
+    zvtest::TempDir dir;
+    constexpr double Amplitude = 0.25;
+    const zvtest::Signal signal = zvtest::tonePerChannel(c.hz, 1.37, 48000, Amplitude);
+    const auto frames = static_cast<std::int64_t>(signal.frames());
+    std::string path = dir.file("source.wav");
+    if (c.mask)
+        zvtest::writeWavWithMask(path, signal, c.mask);
+    else
+        zvtest::writeWav(path, signal, c.bits);
+    if (!c.ffmpegArgs.empty()) {
+        zvtest::makeWithFfmpeg(path, c.ffmpegArgs, dir.file(std::string("source") + c.extension));
+        path = dir.file(std::string("source") + c.extension);
+    }
+
+    auto stream = openStream(path);
+    ASSERT_TRUE(stream) << "error " << lastError();
+    EXPECT_EQ(stream->info().channels, 2);
+    EXPECT_EQ(stream->info().rate, 48000);
+    const std::int64_t tolerance = c.ffmpegArgs.empty() ? 0 : 1024;
+    EXPECT_NEAR(stream->lengthFrames(), frames, tolerance);
+    const auto pcm = readToEnd(*stream);
+    const auto decoded = static_cast<std::int64_t>(pcm.size()) / 2;
+    EXPECT_NEAR(decoded, frames, tolerance);
+    EXPECT_EQ(stream->lengthFrames(), decoded);
+
+    zvtest::Signal stereo { 48000, 2, {} };
+    for (const std::int16_t sample : pcm)
+        stereo.samples.push_back(sample / 32768.0f);
+    for (std::size_t i = 0; i < c.hz.size(); ++i) {
+        if (c.hz[i] == 0)
+            continue;
+        SCOPED_TRACE("channel " + std::to_string(i) + ", " + std::to_string(c.hz[i]) + " Hz");
+        EXPECT_NEAR(zvtest::toneAmplitude(stereo, 0, c.hz[i]) / Amplitude, c.gains[i].first, c.tolerance);
+        EXPECT_NEAR(zvtest::toneAmplitude(stereo, 1, c.hz[i]) / Amplitude, c.gains[i].second, c.tolerance);
+    }
+
+    // Positions count stereo frames.
+    ASSERT_TRUE(stream->seekFrames(frames / 3));
+    const auto after = readUpTo(*stream, 1000);
+    ASSERT_EQ(after.size(), 2000u);
+    int worst = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        worst = std::max(worst, std::abs(after[i] - pcm[static_cast<std::size_t>(frames / 3 * 2) + i]));
+    EXPECT_LE(worst, c.maxSeekDifference);
+}
+
+constexpr double Minus3Db = 0.70710678;
+// 5.1: each side adds up to 1 + 2 x -3 dB before it is scaled to 1.
+constexpr double Front51 = 1 / (1 + 2 * Minus3Db);
+constexpr double Other51 = Minus3Db * Front51;
+// FL FR FC LFE and a pair of surrounds (FFmpeg's default order for six).
+const std::vector<double> Tones51 { 300, 400, 500, 60, 700, 800 };
+const std::vector<std::pair<double, double>> Gains51 { { Front51, 0 }, { 0, Front51 }, { Other51, Other51 },
+    { 0, 0 }, { Other51, 0 }, { 0, Other51 } };
+constexpr std::uint32_t MaskFrontLeft = 0x1, MaskFrontRight = 0x2, MaskFrontCentre = 0x4, MaskLfe = 0x8,
+                        MaskBackLeft = 0x10;
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MultichannelTable,
+    ::testing::Values(
+        // No mask: FFmpeg's default layout for six channels, 5.1.
+        DownmixCase { "wav16_plain_six", Tones51, 0, 16, {}, ".wav", Gains51, 0.002 },
+        DownmixCase { "wav24_plain_six", Tones51, 0, 24, {}, ".wav", Gains51, 0.002 },
+        DownmixCase { "wav_masked_five_point_one", Tones51,
+            MaskFrontLeft | MaskFrontRight | MaskFrontCentre | MaskLfe | 0x200 | 0x400, 16, {}, ".wav",
+            Gains51, 0.002 },
+        // The mask decides: a third channel is the LFE here (dropped, and
+        // nothing to scale), the centre without a mask.
+        DownmixCase { "wav_masked_two_point_one", { 300, 400, 500 }, MaskFrontLeft | MaskFrontRight | MaskLfe,
+            16, {}, ".wav", { { 1, 0 }, { 0, 1 }, { 0, 0 } }, 0.002 },
+        // Without a mask, three channels are what FFmpeg guesses (and
+        // ffmpeg itself uses): 2.1.
+        DownmixCase { "wav_plain_three", { 300, 400, 500 }, 0, 16, {}, ".wav",
+            { { 1, 0 }, { 0, 1 }, { 0, 0 } }, 0.002 },
+        // A layout FFmpeg's own down-mix refuses.
+        DownmixCase { "wav_masked_asymmetric", { 300, 400, 500 },
+            MaskFrontLeft | MaskFrontRight | MaskBackLeft, 16, {}, ".wav",
+            { { 1 / (1 + Minus3Db), 0 }, { 0, 1 / (1 + Minus3Db) }, { Minus3Db / (1 + Minus3Db), 0 } },
+            0.002 },
+        DownmixCase { "flac_five_point_one", Tones51, 0, 16, { "-c:a", "flac" }, ".flac", Gains51, 0.002 },
+        DownmixCase { "m4a_aac_five_point_one", Tones51, 0, 16, { "-c:a", "aac", "-b:a", "384k" }, ".m4a",
+            Gains51, 0.02, 4 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stereo 44100 Hz sine as a 16-bit WAV and as a LAME MP3 of it.
@@ -263,6 +390,59 @@ Mp3Fixture makeMp3Fixture(const zvtest::TempDir& dir, double seconds)
     zvtest::writeWav(f.wav, signal);
     zvtest::makeMp3(f.wav, f.mp3);
     return f;
+}
+
+// The lag (in frames, within +-range) at which channel 0 of decoded best
+// matches the source: 0 when the decoded sound starts where the source does.
+int lagAgainst(const std::vector<std::int16_t>& decoded, int channels, const zvtest::Signal& source, int range)
+{
+    const auto n = std::min(source.frames(), decoded.size() / static_cast<std::size_t>(channels));
+    int best = 0;
+    double bestSum = -1e300;
+    for (int lag = -range; lag <= range; ++lag) {
+        double sum = 0;
+        for (std::size_t i = static_cast<std::size_t>(range); i + static_cast<std::size_t>(range) < n; ++i)
+            sum += decoded[(i + static_cast<std::size_t>(lag)) * static_cast<std::size_t>(channels)]
+                * static_cast<double>(source.samples[i * static_cast<std::size_t>(source.channels)]);
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// A codec's priming (the Opus pre-skip, AAC's 1024 frames) is never part of
+// the sound: the first frame delivered is the source's first, at open and
+// after a seek back to the start, when the decoder starts again.
+TEST(FileStream, PrimingIsNeverDelivered)
+{
+    zvtest::TempDir dir;
+    // Noise: its correlation with itself peaks at one lag only.
+    zvtest::Signal noise { 48000, 1, {} };
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 48000 / 4; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.samples.push_back(static_cast<float>(static_cast<std::int32_t>(state >> 8) % 10000) / 40000.0f);
+    }
+    const std::string wav = dir.file("noise.wav");
+    zvtest::writeWav(wav, noise);
+    for (const auto& [name, args] : { std::pair<std::string, std::vector<std::string>> { "noise.opus",
+                                          { "-c:a", "libopus", "-b:a", "128k" } },
+             { "noise.webm", { "-c:a", "libopus", "-b:a", "128k" } },
+             { "noise.mp4", { "-c:a", "libopus", "-b:a", "128k" } },
+             { "noise.m4a", { "-c:a", "aac", "-b:a", "192k" } } }) {
+        SCOPED_TRACE(name);
+        zvtest::makeWithFfmpeg(wav, args, dir.file(name));
+        auto stream = openStream(dir.file(name));
+        ASSERT_TRUE(stream) << "error " << lastError();
+        const auto first = readToEnd(*stream);
+        EXPECT_EQ(lagAgainst(first, 1, noise, 1100), 0);
+        ASSERT_TRUE(stream->seekFrames(0));
+        const auto again = readToEnd(*stream);
+        EXPECT_EQ(lagAgainst(again, 1, noise, 1100), 0);
+        EXPECT_EQ(again.size(), first.size());
+    }
 }
 
 TEST(FileStream, Mp3WithoutPrescanTakesItsLengthFromTheTagAndDecodesAlike)
