@@ -72,9 +72,12 @@ void loadDecodersInBackground();
 inline constexpr std::uint32_t StreamDecode = 0x1; // pulled by the caller with channelGetData
 inline constexpr std::uint32_t StreamPrescan = 0x2; // exact length and seeking, indexed at open
 
-// Opens any format FFmpeg reads. Refuses anything but a regular readable file
-// (FileOpen) and files without a decodable audio stream (FileFormat); fails
-// with DecoderLibraryMissing when FFmpeg cannot be loaded.
+// Opens any format FFmpeg reads. A file of more than two channels is
+// down-mixed to stereo (centre and surrounds at -3 dB, LFE dropped) and is a
+// stereo channel from then on; a codec's priming is never delivered nor
+// counted. Refuses anything but a regular readable file (FileOpen) and files
+// without a decodable audio stream (FileFormat); fails with
+// DecoderLibraryMissing when FFmpeg cannot be loaded.
 Handle streamCreateFile(const std::string& path, std::uint32_t flags);
 // As streamCreateFile, for files that must be WMA: FileFormat if the file is
 // not ASF, WmaProtected for DRM, WmaUnavailable when the codec has no decoder.

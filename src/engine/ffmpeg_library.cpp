@@ -74,12 +74,13 @@ void loadFormats()
     void* const avformat = openLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR));
     if (!avformat)
         return;
-    const bool complete = ZV_BIND(avformat, avformat_alloc_context) && ZV_BIND(avformat, avformat_free_context)
-        && ZV_BIND(avformat, avformat_open_input) && ZV_BIND(avformat, avformat_close_input)
-        && ZV_BIND(avformat, avformat_find_stream_info) && ZV_BIND(avformat, avformat_seek_file)
-        && ZV_BIND(avformat, av_find_best_stream) && ZV_BIND(avformat, av_read_frame)
-        && ZV_BIND(avformat, av_seek_frame) && ZV_BIND(avformat, avio_alloc_context)
-        && ZV_BIND(avformat, avio_context_free) && ZV_BIND(avformat, avio_feof) && ZV_BIND(avformat, avio_size);
+    const bool complete = ZV_BIND(avformat, avformat_alloc_context)
+        && ZV_BIND(avformat, avformat_free_context) && ZV_BIND(avformat, avformat_open_input)
+        && ZV_BIND(avformat, avformat_close_input) && ZV_BIND(avformat, avformat_find_stream_info)
+        && ZV_BIND(avformat, avformat_seek_file) && ZV_BIND(avformat, av_find_best_stream)
+        && ZV_BIND(avformat, av_read_frame) && ZV_BIND(avformat, av_seek_frame)
+        && ZV_BIND(avformat, avio_alloc_context) && ZV_BIND(avformat, avio_context_free)
+        && ZV_BIND(avformat, avio_feof) && ZV_BIND(avformat, avio_size);
     if (complete)
         g_library.store(&g_av, std::memory_order_release);
 }

@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeTable,
         DecodeCase { "mp3_vbr_stereo_44100", Maker::LameVbr, 44100, 2, 16, {}, ".mp3", "mp3", "mp3", 0 },
         DecodeCase { "mp3_cbr_mono_22050", Maker::LameCbr, 22050, 1, 16, {}, ".mp3", "mp3", "mp3", 0 },
         DecodeCase { "mp3_vbr_stereo_48000", Maker::LameVbr, 48000, 2, 16, {}, ".mp3", "mp3", "mp3", 0 },
-        DecodeCase { "mp2_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "mp2", "-b:a", "192k" }, ".mp2",
-            "mp3", "mp2", 2304 },
+        DecodeCase { "mp2_stereo_48000", Maker::Ffmpeg, 48000, 2, 16, { "-c:a", "mp2", "-b:a", "192k" },
+            ".mp2", "mp3", "mp2", 2304 },
         DecodeCase { "wma_stereo_44100", Maker::Ffmpeg, 44100, 2, 16, { "-c:a", "wmav2", "-b:a", "128k" },
             ".wma", "asf", "wmav2", 2048 },
         DecodeCase { "flac_stereo_48000", Maker::Ffmpeg, 48000, 2, 24, { "-c:a", "flac" }, ".flac", "flac",
@@ -394,7 +394,8 @@ Mp3Fixture makeMp3Fixture(const zvtest::TempDir& dir, double seconds)
 
 // The lag (in frames, within +-range) at which channel 0 of decoded best
 // matches the source: 0 when the decoded sound starts where the source does.
-int lagAgainst(const std::vector<std::int16_t>& decoded, int channels, const zvtest::Signal& source, int range)
+int lagAgainst(
+    const std::vector<std::int16_t>& decoded, int channels, const zvtest::Signal& source, int range)
 {
     const auto n = std::min(source.frames(), decoded.size() / static_cast<std::size_t>(channels));
     int best = 0;
@@ -427,8 +428,8 @@ TEST(FileStream, PrimingIsNeverDelivered)
     }
     const std::string wav = dir.file("noise.wav");
     zvtest::writeWav(wav, noise);
-    for (const auto& [name, args] : { std::pair<std::string, std::vector<std::string>> { "noise.opus",
-                                          { "-c:a", "libopus", "-b:a", "128k" } },
+    for (const auto& [name, args] : { std::pair<std::string, std::vector<std::string>> {
+                                          "noise.opus", { "-c:a", "libopus", "-b:a", "128k" } },
              { "noise.webm", { "-c:a", "libopus", "-b:a", "128k" } },
              { "noise.mp4", { "-c:a", "libopus", "-b:a", "128k" } },
              { "noise.m4a", { "-c:a", "aac", "-b:a", "192k" } } }) {
