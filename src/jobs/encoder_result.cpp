@@ -23,7 +23,7 @@ bool WrittenAsLong(const std::string& file, double expectedSeconds)
     struct stat info { };
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return false;
-    const StreamGuard stream(ze::streamCreateFile(file, ze::StreamDecode));
+    const StreamGuard stream(ze::streamCreateFile(file, ze::StreamDecode | ze::StreamPrescan));
     if (!stream.get())
         return false;
     const std::uint64_t bytes = ze::channelGetLength(stream.get());

@@ -9,5 +9,6 @@
 // unless the encoder finished cleanly (finished is encodeStop's result;
 // errorCode the engine's error then) and file exists, is not empty and opens
 // with the program's decoder at a length within 50 ms of expectedSeconds.
-// The length is the decoder's cheap one, not a full decode.
+// The length is the cheap one of the program's frame index, not a full
+// decode.
 void CheckEncoderResult(bool finished, int errorCode, const std::string& file, double expectedSeconds);
