@@ -56,7 +56,7 @@ int RunCut(const TCutOptions& options)
     } catch (const std::exception&) {
         // An interrupt ends the encoder, which the cut reports as the
         // encoder's failure; the user is told what really happened.
-        TTerminalCutHost::ThrowIfInterrupted();
+        host.ProcessEvents();
         throw;
     }
 }

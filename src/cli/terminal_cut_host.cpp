@@ -7,13 +7,15 @@
 
 #include <iostream>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr int BarWidth = 30;
 }
 
-TTerminalCutHost::TTerminalCutHost()
+TTerminalCutHost::TTerminalCutHost(std::string interruptedText)
     : m_drawBar(isatty(STDERR_FILENO) == 1)
+    , m_interruptedText(std::move(interruptedText))
 {
 }
 
@@ -76,10 +78,11 @@ void TTerminalCutHost::CatchInterrupts()
         sigaction(signal, &action, nullptr);
 }
 
-void TTerminalCutHost::ThrowIfInterrupted()
+void TTerminalCutHost::ProcessEvents()
 {
     if (!g_interrupted)
         return;
+    // An encoder started since the signal is given up too.
     zv::engine::encodeAbortAll();
-    throw AppError("剪切已中断，输出文件没有写成。");
+    throw AppError(m_interruptedText);
 }

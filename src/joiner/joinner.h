@@ -1,0 +1,75 @@
+#pragma once
+// The join engine shared by the preview and the join: an ordered list of
+// files mixed one after another into one engine mixer (44100 Hz stereo),
+// each file opened only when its turn comes and added when its predecessor
+// reaches its end or its overlap point; fades are volume envelopes.
+//
+// Threads: Setup, AddSource of the first file and FreeMixer on the owner's
+// thread. The source syncs (which add the later files and set envelopes) run
+// where the mixer produces its data: on the owner's thread for a join, on
+// the engine's output thread for a preview; the owner keeps Setup away from
+// a running mix.
+
+#include "audio/app_error.h"
+#include "engine/engine.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's words for a listed file that cannot be opened: "文件打开失败:",
+// two carriage returns, the path, two carriage returns, the open error's text.
+// The joiner page's add-file warning and the join engine say the same.
+std::string FileOpenFailedText(const std::string& path, const std::string& errorText);
+
+class TJoinner {
+public:
+    // The mix's format: one second is MixRate * MixBytesPerFrame bytes.
+    static constexpr int MixRate = 44100;
+    static constexpr int MixBytesPerFrame = 4;
+
+    TJoinner() = default;
+    // Frees the mixer and with it every source.
+    ~TJoinner();
+    TJoinner(const TJoinner&) = delete;
+    TJoinner& operator=(const TJoinner&) = delete;
+
+    // Copies the list and the timing values; touches neither Mixer nor Current.
+    void Setup(const std::vector<std::string>& files, double fadeIn, double fadeOut, double gap);
+    // Opens file index (decode, exact length) and adds it to the mixer: at
+    // once, or Gap seconds later when delayed and Gap > 0; fading in over
+    // FadeIn seconds when withFadeIn. Nothing for an index outside the list.
+    // Throws AppError with FileOpenFailedText (and the engine's code) when
+    // the file cannot be opened.
+    void AddSource(int index, bool withFadeIn, bool delayed);
+    bool IsActive() const;
+    // Frees the mixer; its sources go with it.
+    void FreeMixer();
+
+    // The open error of a later file, raised inside a sync where it cannot
+    // be thrown (the mix then goes on with what it has and ends); none when
+    // every file opened. Taking it clears it. Any thread; after a preview's
+    // OnEnd the owner may take it to tell the user.
+    std::optional<AppError> TakeSourceError();
+
+    std::vector<std::string> Files;
+    double FadeIn = 0;
+    double FadeOut = 0;
+    double Gap = 0;
+    int Current = 0; // index of the file most recently added
+    zv::engine::Handle Mixer = 0;
+
+private:
+    void ArmSourceSyncs(zv::engine::Handle channel, bool notLast);
+    void StartFadeOut(zv::engine::Handle channel);
+    void SourceEnded();
+    void OverlapPointReached();
+    // AddSource from a sync: an open failure is kept, not thrown.
+    void AddNextSource(bool delayed);
+    // The first failure counts: later ones follow from it.
+    void KeepSourceError(const AppError& error);
+
+    std::mutex m_errorLock;
+    std::optional<AppError> m_sourceError;
+};
