@@ -13,17 +13,6 @@ constexpr int FrameBytes = 4;
 
 } // namespace
 
-SdlDevice::Subsystem::Subsystem()
-    : m_ready(sdlLibrary() && sdlLibrary()->InitSubSystem(SDL_INIT_AUDIO) == 0)
-{
-}
-
-SdlDevice::Subsystem::~Subsystem()
-{
-    if (m_ready)
-        sdlLibrary()->QuitSubSystem(SDL_INIT_AUDIO);
-}
-
 std::unique_ptr<SdlDevice> SdlDevice::open(int rate, Pull pull)
 {
     auto device = std::make_unique<SdlDevice>(Key {}, std::move(pull));

@@ -4,6 +4,7 @@
 // driver: the dummy and disk drivers serve headless machines and tests.
 
 #include "engine/device.h"
+#include "engine/sdl_audio_subsystem.h"
 
 #include <SDL.h>
 
@@ -23,23 +24,10 @@ public:
     ~SdlDevice() override;
 
 private:
-    // The audio subsystem, held for as long as the device is open.
-    class Subsystem {
-    public:
-        Subsystem();
-        ~Subsystem();
-        Subsystem(const Subsystem&) = delete;
-        Subsystem& operator=(const Subsystem&) = delete;
-        bool ready() const { return m_ready; }
-
-    private:
-        bool m_ready;
-    };
-
     static void SDLCALL callback(void* self, Uint8* stream, int bytes);
 
     Pull m_pull;
-    Subsystem m_subsystem;
+    SdlAudioSubsystem m_subsystem;
     SDL_AudioDeviceID m_device = 0; // closed before the subsystem quits
 };
 

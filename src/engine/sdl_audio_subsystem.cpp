@@ -1,0 +1,36 @@
+#include "engine/sdl_audio_subsystem.h"
+
+#include "engine/sdl_library.h"
+
+#include <mutex>
+
+namespace zv::engine {
+namespace {
+
+std::mutex g_lock;
+int g_holders = 0; // guarded by g_lock
+
+} // namespace
+
+SdlAudioSubsystem::SdlAudioSubsystem()
+{
+    const SdlLibrary* sdl = sdlLibrary();
+    if (!sdl)
+        return;
+    const std::lock_guard lock(g_lock);
+    if (g_holders == 0 && sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    ++g_holders;
+    m_ready = true;
+}
+
+SdlAudioSubsystem::~SdlAudioSubsystem()
+{
+    if (!m_ready)
+        return;
+    const std::lock_guard lock(g_lock);
+    if (--g_holders == 0)
+        sdlLibrary()->QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace zv::engine
