@@ -1,13 +1,15 @@
 // What mixing playing channels costs: renders seconds of 44.1 kHz output as
 // fast as it can from streams playing at once, each a tempo stream at +10 %
 // with a ten-band equalizer and a volume effect (the effect preview's load),
-// and prints the CPU time as a share of one core.
+// and prints the CPU time as a share of one core. Then the same for a decode
+// mixer pulled in the join's blocks, its sources fading in through envelopes.
 //
 // Run by hand, never in CI:  mixing_bench [SECONDS] [STREAMS]
 // Build with -DZV_BUILD_BENCH=ON, preferably in a Release tree.
 
 #include "engine/channel.h"
 #include "engine/file_stream.h"
+#include "engine/mixer.h"
 #include "engine/output_mix.h"
 #include "engine/peaking_eq.h"
 #include "engine/tempo_stream.h"
@@ -124,6 +126,33 @@ double run(const std::string& path, bool effects, int streams, double seconds)
     return used;
 }
 
+// Pulls seconds of a decode mixer's output, streams sources of path each
+// through an envelope, in the join's block size; returns the CPU seconds it
+// took, or a negative value when a source failed.
+double runMixer(const std::string& path, int streams, double seconds)
+{
+    constexpr std::uint32_t JoinBlockBytes = 10241;
+    const auto mixer = ze::Mixer::create(OutputRate, ze::StreamDecode);
+    const auto frames = static_cast<std::int64_t>(seconds * OutputRate);
+    for (int i = 0; i < streams; ++i) {
+        auto source = ze::FileStream::open(path, ze::StreamDecode, false);
+        if (!source)
+            return -1.0;
+        const auto handle = static_cast<ze::Handle>(i + 1);
+        mixer->addSource(handle, std::move(source), false, 0);
+        mixer->setEnvelope(handle, { { 0, 0.0f }, { frames, 1.0f } });
+    }
+    std::vector<std::int16_t> out(JoinBlockBytes / 2);
+    const double start = threadSeconds();
+    for (std::int64_t at = 0; at < frames;) {
+        const std::int64_t got = mixer->getData(out.data(), JoinBlockBytes);
+        if (got <= 0)
+            return -1.0;
+        at += got / 4;
+    }
+    return threadSeconds() - start;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +187,15 @@ int main(int argc, char** argv)
         const double total = used / seconds;
         std::printf("%-52s %6.3f s CPU: %6.2f %% of one core in all, %6.3f %% per stream\n", c.name, used,
             100.0 * total, 100.0 * total / streams);
+    }
+    const double used = runMixer((dir / "song44100.wav").string(), streams, seconds);
+    if (used < 0) {
+        std::printf("%-52s failed\n", "decode mixer, envelopes, 44.1 kHz");
+        status = 1;
+    } else {
+        std::printf("%-52s %6.3f s CPU: %6.2f %% of one core in all, %6.3f %% per source\n",
+            "decode mixer, envelopes, 44.1 kHz", used, 100.0 * used / seconds,
+            100.0 * used / seconds / streams);
     }
     fs::remove_all(dir);
     return status;

@@ -80,13 +80,13 @@ double ParseNumber(const std::string& text, const std::string& option)
     return value;
 }
 
-float ParseInRange(
+double ParseInRange(
     const std::string& text, const std::string& option, double low, double high, const std::string& rangeText)
 {
     const double value = ParseNumber(text, option);
     if (value < low || value > high)
         throw TUsageError(rangeText + "：" + text);
-    return static_cast<float>(value);
+    return value;
 }
 
 std::uint32_t ParseTime(const std::string& text, const std::string& option)
@@ -116,7 +116,7 @@ std::array<float, 10> ParseEqBands(const std::string& text)
             = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         if (count == bands.size())
             throw TUsageError(rangeText + "：" + text);
-        bands[count++] = ParseInRange(item, "--eq", -15, 15, rangeText);
+        bands[count++] = static_cast<float>(ParseInRange(item, "--eq", -15, 15, rangeText));
         if (comma == std::string::npos)
             break;
         from = comma + 1;
@@ -132,15 +132,35 @@ const std::string* Value(const TRawArgs& raw, const std::string& name)
     return it == raw.Values.end() ? nullptr : &it->second;
 }
 
+int ParseBitrate(const std::string& text)
+{
+    const double kbps = ParseNumber(text, "--bitrate");
+    if (std::find(BitRates.begin(), BitRates.end(), kbps) == BitRates.end())
+        throw TUsageError("比特率必须是 32 40 48 56 64 80 96 112 128 160 192 224 256 320 之一：" + text);
+    return static_cast<int>(kbps);
+}
+
+std::string RequiredOutput(const TRawArgs& raw)
+{
+    const std::string* output = Value(raw, "--output");
+    if (!output)
+        throw TUsageError("缺少输出文件（--output）");
+    if (output->empty())
+        throw TUsageError("输出文件名为空");
+    return *output;
+}
+
 const std::vector<std::string> EffectOptionNames { "--gain", "--tempo", "--fade-in", "--fade-out", "--eq",
     "--eq-preset" };
 
 void ParseEffectOptions(const TRawArgs& raw, TEffectOptions& options)
 {
     if (const auto* gain = Value(raw, "--gain"))
-        options.GainDb = ParseInRange(*gain, "--gain", -20, 20, "音量增益必须在 -20 到 20 分贝之间");
+        options.GainDb
+            = static_cast<float>(ParseInRange(*gain, "--gain", -20, 20, "音量增益必须在 -20 到 20 分贝之间"));
     if (const auto* tempo = Value(raw, "--tempo"))
-        options.TempoPercent = ParseInRange(*tempo, "--tempo", -50, 100, "速度变化必须在 -50 到 100 之间");
+        options.TempoPercent
+            = static_cast<float>(ParseInRange(*tempo, "--tempo", -50, 100, "速度变化必须在 -50 到 100 之间"));
     if (const auto* fade = Value(raw, "--fade-in"))
         options.FadeInMs = ParseFadeMs(*fade, "--fade-in");
     if (const auto* fade = Value(raw, "--fade-out"))
@@ -169,6 +189,8 @@ std::string UsageText()
            "  zelvora-cli info SOURCE\n"
            "  zelvora-cli cut SOURCE -o OUTPUT --start TIME --end TIME [选项]\n"
            "  zelvora-cli play SOURCE [--start TIME] [--end TIME] [音效选项]\n"
+           "  zelvora-cli join FILE... -o OUTPUT [--fade SECONDS] [--gap SECONDS] [--bitrate KBPS] "
+           "[--force]\n"
            "\n"
            "info 在各行写出 length_ms、rate、channels 和 format。\n"
            "TIME 的格式为 mm:ss.zzz，例如 01:30.250；从 100 分钟起分钟为三位或更多位。\n"
@@ -195,6 +217,13 @@ std::string UsageText()
            "相同的音效选项（--gain --tempo --fade-in --fade-out --eq --eq-preset），\n"
            "放完后返回。\n"
            "\n"
+           "join 按给出的顺序把各文件合并成一个 MP3 文件（名字照原样使用），写成后把路径写到标准输出：\n"
+           "  -o, --output FILE       输出文件\n"
+           "  --fade SECONDS          前后衔接时的淡入淡出时长，0 到 60 秒，默认 0.5\n"
+           "  --gap SECONDS           文件之间的间隔，-60 到 60 秒，默认 -0.5；小于 0 时前后重叠\n"
+           "  --bitrate KBPS          同 cut，默认 128\n"
+           "  --force                 覆盖已经存在的输出文件\n"
+           "\n"
            "退出码：0 输出文件已完整写成（play：已放完）；1 失败；2 命令行有误。\n";
 }
 
@@ -203,6 +232,7 @@ std::string ShortUsageText()
     return "用法：zelvora-cli info SOURCE\n"
            "      zelvora-cli cut SOURCE -o OUTPUT --start TIME --end TIME [选项]\n"
            "      zelvora-cli play SOURCE [--start TIME] [--end TIME] [音效选项]\n"
+           "      zelvora-cli join FILE... -o OUTPUT [选项]\n"
            "详见 zelvora-cli --help。\n";
 }
 
@@ -236,9 +266,7 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
 
     TCutOptions options;
     options.Source = OneFile(raw);
-    options.Output = required("--output", "输出文件");
-    if (options.Output.empty())
-        throw TUsageError("输出文件名为空");
+    options.Output = RequiredOutput(raw);
     options.StartMs = ParseTime(required("--start", "开始时间"), "--start");
     options.EndMs = ParseTime(required("--end", "结束时间"), "--end");
     if (const auto* format = Value(raw, "--format")) {
@@ -247,13 +275,8 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
             throw TUsageError("输出格式必须是 mp3 或 m4r：" + *format);
         options.Format = *parsed;
     }
-    if (const auto* bitrate = Value(raw, "--bitrate")) {
-        const double kbps = ParseNumber(*bitrate, "--bitrate");
-        if (std::find(BitRates.begin(), BitRates.end(), kbps) == BitRates.end())
-            throw TUsageError(
-                "比特率必须是 32 40 48 56 64 80 96 112 128 160 192 224 256 320 之一：" + *bitrate);
-        options.Bitrate = static_cast<int>(kbps);
-    }
+    if (const auto* bitrate = Value(raw, "--bitrate"))
+        options.Bitrate = ParseBitrate(*bitrate);
     ParseEffectOptions(raw, options);
     options.Force = Value(raw, "--force") != nullptr;
     return options;
@@ -272,5 +295,24 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args)
     if (const auto* end = Value(raw, "--end"))
         options.EndMs = ParseTime(*end, "--end");
     ParseEffectOptions(raw, options);
+    return options;
+}
+
+TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
+{
+    const TRawArgs raw = SplitArgs(args, { "--output", "--fade", "--gap", "--bitrate" }, { "--force" });
+    TJoinOptions options;
+    options.Files = raw.Files;
+    if (options.Files.empty())
+        throw TUsageError("缺少要合并的文件");
+    options.Output = RequiredOutput(raw);
+    if (const auto* fade = Value(raw, "--fade"))
+        options.FadeSeconds
+            = ParseInRange(*fade, "--fade", 0, 60, "选项 --fade 的淡变时长必须在 0 到 60 秒之间");
+    if (const auto* gap = Value(raw, "--gap"))
+        options.GapSeconds = ParseInRange(*gap, "--gap", -60, 60, "选项 --gap 的间隔必须在 -60 到 60 秒之间");
+    if (const auto* bitrate = Value(raw, "--bitrate"))
+        options.Bitrate = ParseBitrate(*bitrate);
+    options.Force = Value(raw, "--force") != nullptr;
     return options;
 }

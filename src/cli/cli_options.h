@@ -38,6 +38,16 @@ struct TCutOptions : TEffectOptions {
     bool Force = false;
 };
 
+// Timing and bit rate as the joiner page starts them.
+struct TJoinOptions {
+    std::vector<std::string> Files; // in join order
+    std::string Output;
+    double FadeSeconds = 0.5; // fade-out of each file but the last and fade-in of each but the first
+    double GapSeconds = -0.5; // above 0 a pause, below 0 an overlap
+    int Bitrate = 128;
+    bool Force = false;
+};
+
 struct TPlayOptions : TEffectOptions {
     std::string Source;
     std::uint32_t StartMs = 0;
@@ -54,3 +64,4 @@ bool WantsHelp(const std::vector<std::string>& args);
 std::string ParseInfoOptions(const std::vector<std::string>& args);
 TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
+TJoinOptions ParseJoinOptions(const std::vector<std::string>& args);

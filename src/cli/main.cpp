@@ -1,4 +1,4 @@
-// zelvora-cli: the cut job and the effect preview on a terminal. Exit codes:
+// zelvora-cli: the cut job, the join and the effect preview on a terminal. Exit codes:
 // 0 when the asked-for output is complete (or the range has played), 1 on
 // failure, 2 on a command line that cannot run.
 
@@ -9,6 +9,7 @@
 #include "cut_command.h"
 #include "engine/engine.h"
 #include "info_command.h"
+#include "join_command.h"
 #include "play_command.h"
 #include "terminal_dialogs.h"
 
@@ -19,6 +20,21 @@
 
 namespace {
 
+// The program's messages break lines with carriage returns, which on a
+// terminal would write over the line: each run of them becomes one newline.
+std::string TerminalText(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\r') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
 // Decoding and encoding use the no-sound device, so they need no sound card;
 // only play opens the default device.
 int Run(const std::vector<std::string>& args)
@@ -28,7 +44,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut 或 play）");
+        throw TUsageError("缺少命令（info、cut、play 或 join）");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -39,6 +55,11 @@ int Run(const std::vector<std::string>& args)
         const TCutOptions options = ParseCutOptions(rest);
         const TEngineSession engine(zv::engine::NoSoundDevice);
         return RunCut(options);
+    }
+    if (args.front() == "join") {
+        const TJoinOptions options = ParseJoinOptions(rest);
+        const TEngineSession engine(zv::engine::NoSoundDevice);
+        return RunJoin(options);
     }
     if (args.front() == "play") {
         const TPlayOptions options = ParsePlayOptions(rest);
@@ -61,7 +82,7 @@ int main(int argc, char** argv)
         std::cerr << error.what() << "\n" << ShortUsageText();
         return 2;
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << TerminalText(error.what()) << '\n';
         return 1;
     }
 }

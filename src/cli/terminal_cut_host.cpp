@@ -6,13 +6,15 @@
 
 #include <iostream>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr int BarWidth = 30;
 }
 
-TTerminalCutHost::TTerminalCutHost()
+TTerminalCutHost::TTerminalCutHost(std::string interruptedText)
     : m_drawBar(isatty(STDERR_FILENO) == 1)
+    , m_interruptedText(std::move(interruptedText))
 {
 }
 
@@ -77,5 +79,5 @@ void TTerminalCutHost::CatchInterrupts()
 void TTerminalCutHost::ProcessEvents()
 {
     if (g_interrupted)
-        throw AppError("剪切已中断，输出文件没有写成。");
+        throw AppError(m_interruptedText);
 }

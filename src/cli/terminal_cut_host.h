@@ -1,13 +1,16 @@
 #pragma once
-// The cut job's host on a terminal: a progress bar on standard error when
-// that is a terminal, no windows, and a completion question answered No (the
-// caller prints the written path instead).
+// The host of a cut or a join on a terminal: a progress bar on standard error
+// when that is a terminal, no windows, and a completion question answered No
+// (the caller prints the written path instead).
 
 #include "jobs/job_host.h"
 
+#include <string>
+
 class TTerminalCutHost : public TJobHost {
 public:
-    TTerminalCutHost();
+    // interruptedText: the error that ends the job once the user interrupts it.
+    explicit TTerminalCutHost(std::string interruptedText = "剪切已中断，输出文件没有写成。");
 
     void SetProgress(int percent) override;
     int GetProgress() const override { return m_progress; }
@@ -16,8 +19,9 @@ public:
     void HideProgress() override;
     void DisableWindows() override { }
     void EnableWindows() override { }
-    // Ends the cut with an error once the user interrupted the program, so
-    // the job removes its unfinished file on the way out.
+    // Ends the job with an error once the user interrupted the program, so
+    // the job removes its unfinished file on the way out. Cheap: a join asks
+    // once per block.
     void ProcessEvents() override;
     bool AskShowFile(const std::string& caption, const std::string& text) override;
     void ShowFile(const std::string&) override { }
@@ -25,7 +29,7 @@ public:
     // True once the job reported a finished file.
     bool Completed() const { return m_completed; }
 
-    // Makes SIGINT, SIGTERM and SIGHUP interrupt the cut instead of killing
+    // Makes SIGINT, SIGTERM and SIGHUP interrupt the job instead of killing
     // the program mid-file. Spawned encoders still get the default action.
     static void CatchInterrupts();
 
@@ -37,4 +41,5 @@ private:
     bool m_completed = false;
     int m_progress = 0;
     std::string m_text;
+    std::string m_interruptedText;
 };

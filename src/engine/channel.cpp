@@ -99,6 +99,8 @@ bool Channel::setPositionFrames(std::int64_t frame)
     m_syncs.rearm(frame);
     if (m_voice)
         m_voice->reset();
+    if (m_mixVoice)
+        m_mixVoice->reset();
     return true;
 }
 
@@ -151,8 +153,8 @@ void Channel::clearEncoder()
 
 std::int64_t Channel::syncPositionFrames()
 {
-    if (m_voice) {
-        if (const auto position = m_voice->mixPosition())
+    if (Voice* voice = m_voice ? m_voice.get() : m_mixVoice) {
+        if (const auto position = voice->mixPosition())
             return *position;
     }
     return positionFrames();
@@ -161,7 +163,7 @@ std::int64_t Channel::syncPositionFrames()
 Activity Channel::activity() const
 {
     if (m_decode)
-        return m_ended ? Activity::Stopped : Activity::Playing;
+        return m_ended || m_freed ? Activity::Stopped : Activity::Playing;
     return m_activity;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Base of every channel: the data path shared by file streams and tempo
-// streams (read, effects by priority, encoder, syncs), the attributes, and
-// the state of a playable channel at the output.
+// Base of every channel: the data path shared by file streams, tempo
+// streams and mixers (read, effects by priority, encoder, syncs), the
+// attributes, and the state of a playable channel at the output.
 //
 // Not thread-safe on its own: every call holds the channel's lock (mutex()),
 // which the engine's API and the output's mixing thread take. Sync callbacks
@@ -71,11 +71,14 @@ public:
 
     SyncList& syncs() { return m_syncs; }
     // Where the syncs measure from: the next frame to mix of a playable
-    // channel, the read position of a decode channel.
+    // channel or a mixer's source, otherwise the read position.
     std::int64_t syncPositionFrames();
+    // A decode channel joins a mixer, which mixes it through voice, or
+    // leaves it (nullptr). Repositioning the channel resets the voice.
+    void setMixVoice(Voice* voice) { m_mixVoice = voice; }
     VolumeRamp& volume() { return m_volume; }
 
-    // A decode channel is Playing until its data has ended.
+    // A decode channel is Playing until its data has ended or it is freed.
     Activity activity() const;
     // As the listener knows it: a channel that played to its end is Playing
     // until its last frame has been heard at output frame heardFrame.
@@ -121,6 +124,7 @@ private:
     VolumeRamp m_volume;
     SyncList m_syncs;
     std::unique_ptr<Voice> m_voice; // from the first play on; never replaced, as it may be rendering
+    Voice* m_mixVoice = nullptr; // of the mixer the channel is a source of
     std::vector<AttachedEffect> m_effects; // highest priority first
     std::vector<float> m_effectBuffer;
     Handle m_encoderHandle = 0;

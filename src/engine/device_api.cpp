@@ -46,6 +46,7 @@ bool shutdown()
         channels.swap(engine->channels);
         effects.swap(engine->effects);
         encoders.swap(engine->encoders);
+        engine->mixerOf.clear();
         engine->initialised = false;
     }
     // Silences the device and waits for a callback still running; one that

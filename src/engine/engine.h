@@ -1,6 +1,6 @@
 #pragma once
-// Zelvora's audio engine: decoding, tempo change, effects and external encoders
-// behind 32-bit handles.
+// Zelvora's audio engine: decoding, tempo change, effects, mixing and
+// external encoders behind 32-bit handles.
 //
 // Contracts that hold for every call:
 // - A handle of 0 means failure; a stale or 0 handle is a harmless failure
@@ -44,6 +44,8 @@ enum Error : int {
     NotPlaying = 112, // pausing a channel that is stopped
     DecodeOnly = 113, // playing, pausing or stopping a decode channel
     DecoderLibraryMissing = 114, // FFmpeg's libraries cannot be loaded
+    AlreadyMixed = 115, // the channel is a mixer's source already
+    NotMixed = 116, // the channel is no mixer's source
     Unknown = -1,
 };
 
@@ -79,9 +81,11 @@ Handle streamCreateFile(const std::string& path, std::uint32_t flags);
 // As streamCreateFile, for files that must be WMA: FileFormat if the file is
 // not ASF, WmaProtected for DRM, WmaUnavailable when the codec has no decoder.
 Handle streamCreateWmaFile(const std::string& path, std::uint32_t flags);
-// Frees a file stream or a tempo stream (and any encoder on it). A playing
-// channel falls silent at once. Waits for a sync callback of the channel in
-// progress on another thread; once it returns, no callback of the channel runs.
+// Frees a file stream, a tempo stream or a mixer (and any encoder on it). A
+// playing channel falls silent at once; a mixer's source leaves its mixer; a
+// mixer frees its auto-free sources and lets the others go. Waits for a sync
+// callback of the channel in progress on another thread; once it returns, no
+// callback of the channel runs.
 bool streamFree(Handle stream);
 
 struct ChannelInfo {
@@ -140,12 +144,17 @@ bool channelSlideAttribute(Handle channel, Attribute attribute, float target, st
 // thread at the exact sample: the render block is split there, so a callback
 // that stops the channel ends the sound at that sample. On a decode channel it
 // runs inside channelGetData on the caller's thread, between the bytes before
-// the position and those after it. A position sync fires once each time
-// playback passes its position; End fires each time the data ends.
+// the position and those after it. On a mixer's source it runs inside the
+// mixer's data request (on the output thread for a playing mixer) at the
+// frame of the mix where the source reaches the position or its end. A
+// position sync fires once each time playback passes its position; End fires
+// each time the data ends.
 // Callbacks may call the engine (stop, remove a sync, set or slide an
-// attribute, play another channel, open and free streams). A callback runs
-// with its channel's lock held: another thread calling the engine on that
-// channel waits for it, so it must not wait for such a thread.
+// attribute, play another channel, open and free streams, add sources to
+// their own mixer and set envelopes). A callback runs with its channel's lock
+// held, and a source's with its mixer's too: another thread calling the
+// engine on those channels waits for it, so it must not wait for such a
+// thread.
 enum class SyncType { End, Position };
 using SyncCallback = std::function<void(Handle sync, Handle channel)>;
 Handle channelSetSync(Handle channel, SyncType type, std::uint64_t param, SyncCallback callback);
@@ -159,6 +168,50 @@ Handle tempoCreate(Handle source, std::uint32_t flags);
 float tempoGetRateRatio(Handle tempo);
 // The source a tempo stream wraps, or 0.
 Handle tempoGetSource(Handle tempo);
+
+// Mixers mix decode channels, their sources, into one stream of 16-bit
+// stereo at the mixer's rate: each source is resampled and mapped to that
+// format and mixed at its volume attribute and through its envelope. A mixer
+// is a channel like the others: made with StreamDecode it is pulled with
+// channelGetData (which feeds its encoder and fires its syncs and its
+// sources'), otherwise it plays through the output. Its position counts the
+// bytes it has produced; it has no length (NotAvailable).
+//
+// With MixerEndWhenEmpty the mixer ends once every source has ended and none
+// waits out its delay: the data stops where the last one ended. A source
+// added from its predecessor's End sync keeps it going without a gap.
+// Without the flag it goes on in silence.
+inline constexpr std::uint32_t MixerEndWhenEmpty = 0x4;
+// Source flag: the source is freed when it ends, and with its mixer.
+inline constexpr std::uint32_t MixerAutoFree = 0x8;
+
+// flags: StreamDecode, MixerEndWhenEmpty. channels: 2. BadParameter for
+// other flags or formats.
+Handle mixerCreate(int rate, int channels, std::uint32_t flags);
+// Adds a decode channel (a file stream, a tempo stream, a decode mixer) to
+// the mixer. It starts delayBytes (counted in the mixer's format) from now:
+// from a callback of one of the mixer's sources, the frame where it fired;
+// otherwise the next frame the mixer produces. flags: MixerAutoFree.
+// NotDecodeChannel for a playable channel, AlreadyMixed for a source of a
+// mixer, BadParameter for other flags or a mixer added into itself (directly
+// or through other mixers).
+bool mixerAddSource(Handle mixer, Handle source, std::uint32_t flags, std::uint64_t delayBytes = 0);
+// Takes the source out of its mixer; the source stays open. NotMixed.
+bool mixerRemoveSource(Handle source);
+
+struct EnvelopeNode {
+    std::uint64_t position; // bytes in the mixer's format
+    float volume; // linear: 1 leaves the source as it is
+};
+// Sets the source's volume envelope, replacing any it had; count 0 removes
+// it. Linear in amplitude between the nodes, per sample; before the first
+// node the first one's volume, after the last the last one's. Positions
+// count the frames the mixer takes from the source after this call, so time
+// spent waiting out a delay does not count. BadParameter when positions
+// decrease or a volume is negative or not finite; NotMixed.
+bool mixerSetEnvelope(Handle source, const EnvelopeNode* nodes, int count);
+// The mixer the source is in; 0 with NotMixed when it is in none.
+Handle mixerGetMixer(Handle source);
 
 // Effects. Higher priority runs first.
 enum class EffectType { PeakEq, Volume };

@@ -63,6 +63,10 @@ struct EngineState {
     std::unordered_map<Handle, std::shared_ptr<Channel>> channels;
     std::unordered_map<Handle, EffectEntry> effects;
     std::unordered_map<Handle, EncoderEntry> encoders;
+    // Each mixer's source and its mixer: kept in step with the mixer's own
+    // list under the mixer's lock; a freed source's entry goes with its
+    // handle.
+    std::unordered_map<Handle, Handle> mixerOf;
 
     // Handles are never reused, so a stale handle can only fail.
     Handle newHandle();

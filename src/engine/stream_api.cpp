@@ -8,10 +8,12 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/file_stream.h"
+#include "engine/mixer.h"
 #include "engine/output.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zv::engine {
 namespace {
@@ -28,6 +30,32 @@ Handle createFileStream(const std::string& path, std::uint32_t flags, bool wmaOn
     if (!stream)
         return 0;
     return addChannel(std::move(stream));
+}
+
+// A source leaves its mixer before it is marked freed, so no mix renders it
+// afterwards.
+void leaveMixer(Handle source, Handle mixerHandle)
+{
+    const LockedChannel locked(mixerHandle);
+    if (auto* mixer = locked ? dynamic_cast<Mixer*>(&*locked) : nullptr)
+        mixer->removeSource(source);
+}
+
+// Lets a freed mixer's sources go; returns those to free with it. The
+// mixer's lock held.
+std::vector<Handle> releaseSources(Mixer& mixer, Handle mixerHandle)
+{
+    const auto released = mixer.releaseSources();
+    std::vector<Handle> autoFree;
+    const EngineLock engine;
+    for (const Mixer::Released& source : released) {
+        const auto it = engine->mixerOf.find(source.handle);
+        if (it != engine->mixerOf.end() && it->second == mixerHandle)
+            engine->mixerOf.erase(it);
+        if (source.autoFree)
+            autoFree.push_back(source.handle);
+    }
+    return autoFree;
 }
 
 } // namespace
@@ -47,6 +75,7 @@ bool streamFree(Handle stream)
     // Stops when the last reference goes, after the locks are released.
     std::shared_ptr<Encoder> encoder;
     std::shared_ptr<Channel> channel;
+    Handle mixer = 0;
     {
         const EngineLock engine;
         const auto it = engine->channels.find(stream);
@@ -64,12 +93,23 @@ bool streamFree(Handle stream)
         }
         if (engine->output)
             engine->output->mix().remove(channel.get());
+        if (const auto it = engine->mixerOf.find(stream); it != engine->mixerOf.end()) {
+            mixer = it->second;
+            engine->mixerOf.erase(it);
+        }
     }
+    if (mixer != 0)
+        leaveMixer(stream, mixer);
+    std::vector<Handle> sources;
     // Waits for a callback of the channel in progress on another thread.
     {
         const std::lock_guard lock(channel->mutex());
         channel->markFreed();
+        if (auto* freedMixer = dynamic_cast<Mixer*>(channel.get()))
+            sources = releaseSources(*freedMixer, stream);
     }
+    for (const Handle source : sources)
+        streamFree(source);
     setError(Ok);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/voice.h"
 
 #include "engine/channel.h"
+#include "engine/volume_envelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,13 @@ void Voice::reset()
     m_heard.clear();
 }
 
+void Voice::renumber(std::int64_t delta)
+{
+    m_startFrame += delta;
+    for (Heard& heard : m_heard)
+        heard.frame += delta;
+}
+
 std::optional<std::int64_t> Voice::mixPosition() const
 {
     if (m_marks.empty())
@@ -52,7 +60,7 @@ std::optional<std::int64_t> Voice::heardPosition(std::int64_t heardFrame)
     return a.position + (heardFrame - a.frame) * (b.position - a.position) / (b.frame - a.frame);
 }
 
-void Voice::render(Channel& channel, MixBlock& block)
+std::size_t Voice::render(Channel& channel, MixBlock& block, VolumeEnvelope* envelope)
 {
     dropHeardBefore(block.heardFrame);
     const std::int64_t skip = std::max<std::int64_t>(0, m_startFrame - block.firstFrame);
@@ -75,7 +83,10 @@ void Voice::render(Channel& channel, MixBlock& block)
         auto n = std::min(block.frames - done, readyFrames());
         if (syncFrame)
             n = std::min(n, static_cast<std::size_t>(*syncFrame - m_mixed));
-        channel.volume().mixStereo(m_ready.data() + 2 * m_readyAt, block.sum + 2 * done, n, m_outRate);
+        float* ready = m_ready.data() + 2 * m_readyAt;
+        if (envelope)
+            envelope->apply(ready, n);
+        channel.volume().mixStereo(ready, block.sum + 2 * done, n, m_outRate);
         const std::int64_t from = positionAt(m_mixed);
         m_readyAt += n;
         m_mixed += static_cast<std::int64_t>(n);
@@ -86,6 +97,7 @@ void Voice::render(Channel& channel, MixBlock& block)
         done += n;
     }
     dropMarksBefore(m_mixed);
+    return done;
 }
 
 bool Voice::fill(Channel& channel, std::size_t outFrames)

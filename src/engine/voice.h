@@ -1,10 +1,12 @@
 #pragma once
-// A playable channel at the output: its data converted to the output's
-// format, what has been read ahead of the mix, and the maps from mixed and
-// heard output frames back to the channel's time line.
+// A channel where it is mixed: a playable channel at the output, or a source
+// in a mixer. Holds the channel's data converted to the mix's format, what
+// has been read ahead of the mix, and the maps from mixed and heard frames of
+// the mix back to the channel's time line.
 //
-// Owned by its channel and guarded by the channel's lock. render() runs on
-// the output's mixing thread; the position queries on any thread.
+// Guarded by the channel's lock. Owned by a playable channel itself, by the
+// mixer for a source. render() runs on the thread that renders the mix; the
+// position queries on any thread.
 
 #include "engine/mix_block.h"
 #include "engine/output_converter.h"
@@ -17,6 +19,7 @@
 namespace zv::engine {
 
 class Channel;
+class VolumeEnvelope;
 
 class Voice {
 public:
@@ -27,6 +30,8 @@ public:
     // Output frames before frame are left to others: a channel started by a
     // callback begins where the callback fired.
     void startAt(std::int64_t frame) { m_startFrame = frame; }
+    // The mix's frames are numbered anew, delta from the old numbers.
+    void renumber(std::int64_t delta);
     // The channel's position at the next frame to mix; none before the first
     // read since the last reset.
     std::optional<std::int64_t> mixPosition() const;
@@ -39,11 +44,13 @@ public:
         return !m_heard.empty() && m_heard.back().frame > heardFrame;
     }
 
-    // Adds the playing channel's next frames to the block. Fires the
-    // channel's position syncs at the frame where playback reaches them and
-    // its End syncs after its last frame; stops where the channel stops
-    // playing (its end, or a callback that stops or frees it).
-    void render(Channel& channel, MixBlock& block);
+    // Adds the playing channel's next frames to the block, at its volume and
+    // through envelope when there is one. Fires the channel's position syncs
+    // at the frame where playback reaches them and its End syncs after its
+    // last frame; stops where the channel stops playing (its end, or a
+    // callback that stops or frees it). Returns the frames of the block up to
+    // that point: all of them while it plays on.
+    std::size_t render(Channel& channel, MixBlock& block, VolumeEnvelope* envelope = nullptr);
 
 private:
     // Where the channel stood after input frame input (counted from the reset).

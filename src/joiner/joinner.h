@@ -10,14 +10,25 @@
 // the engine's output thread for a preview; the owner keeps Setup away from
 // a running mix.
 
+#include "audio/app_error.h"
 #include "engine/engine.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+// The program's words for a listed file that cannot be opened: "文件打开失败:",
+// two carriage returns, the path, two carriage returns, the open error's text.
+// The joiner page's add-file warning and the join engine say the same.
+std::string FileOpenFailedText(const std::string& path, const std::string& errorText);
+
 class TJoinner {
 public:
+    // The mix's format: one second is MixRate * MixBytesPerFrame bytes.
+    static constexpr int MixRate = 44100;
+    static constexpr int MixBytesPerFrame = 4;
+
     TJoinner() = default;
     // Frees the mixer and with it every source.
     ~TJoinner();
@@ -29,12 +40,18 @@ public:
     // Opens file index (decode, exact length) and adds it to the mixer: at
     // once, or Gap seconds later when delayed and Gap > 0; fading in over
     // FadeIn seconds when withFadeIn. Nothing for an index outside the list.
-    // Throws AppError with the program's open message when the file cannot
-    // be opened.
+    // Throws AppError with FileOpenFailedText (and the engine's code) when
+    // the file cannot be opened.
     void AddSource(int index, bool withFadeIn, bool delayed);
     bool IsActive() const;
     // Frees the mixer; its sources go with it.
     void FreeMixer();
+
+    // The open error of a later file, raised inside a sync where it cannot
+    // be thrown (the mix then goes on with what it has and ends); none when
+    // every file opened. Taking it clears it. Any thread; after a preview's
+    // OnEnd the owner may take it to tell the user.
+    std::optional<AppError> TakeSourceError();
 
     std::vector<std::string> Files;
     double FadeIn = 0;
@@ -43,11 +60,6 @@ public:
     int Current = 0; // index of the file most recently added
     zv::engine::Handle Mixer = 0;
 
-protected:
-    // The open error of a later file, raised inside a sync where it cannot
-    // be thrown; "" when none. Taking it clears it. Any thread.
-    std::string TakeSourceError();
-
 private:
     void ArmSourceSyncs(zv::engine::Handle channel, bool notLast);
     void StartFadeOut(zv::engine::Handle channel);
@@ -55,7 +67,9 @@ private:
     void OverlapPointReached();
     // AddSource from a sync: an open failure is kept, not thrown.
     void AddNextSource(bool delayed);
+    // The first failure counts: later ones follow from it.
+    void KeepSourceError(const AppError& error);
 
     std::mutex m_errorLock;
-    std::string m_sourceError;
+    std::optional<AppError> m_sourceError;
 };

@@ -1,0 +1,77 @@
+#include "join_command.h"
+
+#include "audio/app_error.h"
+#include "audio/audio_stream.h"
+#include "audio/stream_guard.h"
+#include "engine/engine.h"
+#include "jobs/output_path.h"
+#include "jobs/windows_restorer.h"
+#include "joiner/joinner_join.h"
+#include "terminal_cut_host.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+namespace ze = zv::engine;
+
+namespace {
+
+// Opens every file as the page does when it lists it, so an unreadable one
+// is refused before anything is written. Returns the sum of their lengths.
+double ListSeconds(const std::vector<std::string>& files)
+{
+    double total = 0;
+    for (const std::string& file : files) {
+        StreamGuard stream;
+        try {
+            stream.reset(OpenAudioStream(file, ze::StreamDecode, true));
+        } catch (const AppError& error) {
+            throw AppError(FileOpenFailedText(file, error.what()), error.engineCode());
+        }
+        const double seconds = ze::channelBytes2Seconds(stream.get(), ze::channelGetLength(stream.get()));
+        total += std::max(seconds, 0.0);
+    }
+    return total;
+}
+
+} // namespace
+
+int RunJoin(const TJoinOptions& options)
+{
+    ze::loadDecodersInBackground();
+    TTerminalCutHost host("合并已中断，输出文件没有写成。");
+    // Before the encoder starts, so an interrupt cannot leave its file behind.
+    TTerminalCutHost::CatchInterrupts();
+
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(options.Output, error);
+    const std::string output = error ? options.Output : absolute.string();
+    if (!OutputIsNoInput(output, options.Files))
+        return 1;
+    const double gaps = static_cast<double>(options.Files.size() - 1) * options.GapSeconds;
+    // The mix's length when no overlap is longer than a file.
+    const double expectedSeconds = ListSeconds(options.Files) + gaps;
+    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(output, error)))
+        throw AppError("文件“" + output + "”已经存在。要覆盖它，请加上 --force。");
+
+    TJoinnerJoin joiner;
+    joiner.Bitrate = options.Bitrate;
+    joiner.Setup(options.Files, options.FadeSeconds, options.FadeSeconds, options.GapSeconds);
+    joiner.OnProgress = [&host, expectedSeconds](double seconds) {
+        if (expectedSeconds > 0) {
+            const int percent = static_cast<int>(std::min(seconds * 100 / expectedSeconds, 100.0));
+            if (percent != host.GetProgress())
+                host.SetProgress(percent);
+        }
+        host.ProcessEvents();
+    };
+
+    host.SetProgress(0);
+    const TWindowsRestorer restorer(host);
+    host.SetTexts("合并", "正在合并，请稍等……");
+    host.ShowProgress();
+    joiner.Join(output);
+    std::cout << output << '\n';
+    return 0;
+}

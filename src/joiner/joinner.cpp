@@ -1,0 +1,126 @@
+#include "joiner/joinner.h"
+
+#include "audio/audio_stream.h"
+
+#include <utility>
+
+namespace ze = zv::engine;
+
+std::string FileOpenFailedText(const std::string& path, const std::string& errorText)
+{
+    return "文件打开失败:\r\r" + path + "\r\r" + errorText;
+}
+
+TJoinner::~TJoinner()
+{
+    FreeMixer();
+}
+
+void TJoinner::Setup(const std::vector<std::string>& files, double fadeIn, double fadeOut, double gap)
+{
+    Files = files;
+    FadeIn = fadeIn;
+    FadeOut = fadeOut;
+    Gap = gap;
+}
+
+void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= Files.size())
+        return;
+    Current = index;
+    const std::string& path = Files[static_cast<std::size_t>(index)];
+    ze::Handle channel = 0;
+    try {
+        channel = OpenAudioStream(path, ze::StreamDecode, true);
+    } catch (const AppError& error) {
+        // Which of the listed files failed is what the user needs to know.
+        throw AppError(FileOpenFailedText(path, error.what()), error.engineCode());
+    }
+    // Set before the channel joins the mix, so none can be passed unseen.
+    ArmSourceSyncs(channel, static_cast<std::size_t>(index) + 1 < Files.size());
+    const std::uint64_t delay = delayed && Gap > 0 ? ze::channelSeconds2Bytes(Mixer, Gap) : 0;
+    if (!ze::mixerAddSource(Mixer, channel, ze::MixerAutoFree, delay == ze::NoPosition ? 0 : delay)) {
+        ze::streamFree(channel);
+        return;
+    }
+    if (withFadeIn && FadeIn > 0) {
+        const ze::EnvelopeNode nodes[] { { 0, 0.0f }, { ze::channelSeconds2Bytes(Mixer, FadeIn), 1.0f } };
+        ze::mixerSetEnvelope(channel, nodes, 2);
+    }
+}
+
+void TJoinner::ArmSourceSyncs(ze::Handle channel, bool notLast)
+{
+    ze::channelSetSync(channel, ze::SyncType::End, 0, [this](ze::Handle, ze::Handle) { SourceEnded(); });
+    const double length = ze::channelBytes2Seconds(channel, ze::channelGetLength(channel));
+    // A point before the start of the file is its start.
+    const auto pointBeforeEnd = [channel, length](double seconds) {
+        const double point = length - seconds;
+        return point > 0 ? ze::channelSeconds2Bytes(channel, point) : 0;
+    };
+    if (notLast && FadeOut > 0)
+        ze::channelSetSync(channel, ze::SyncType::Position, pointBeforeEnd(FadeOut),
+            [this](ze::Handle, ze::Handle source) { StartFadeOut(source); });
+    if (Gap < 0)
+        ze::channelSetSync(channel, ze::SyncType::Position, pointBeforeEnd(-Gap),
+            [this](ze::Handle, ze::Handle) { OverlapPointReached(); });
+}
+
+void TJoinner::StartFadeOut(ze::Handle channel)
+{
+    const ze::EnvelopeNode nodes[] { { 0, 1.0f }, { ze::channelSeconds2Bytes(Mixer, FadeOut), 0.0f } };
+    ze::mixerSetEnvelope(channel, nodes, 2);
+}
+
+void TJoinner::SourceEnded()
+{
+    // With an overlap the next file entered at the overlap point.
+    if (Gap < 0)
+        return;
+    AddNextSource(true);
+}
+
+void TJoinner::OverlapPointReached()
+{
+    AddNextSource(false);
+}
+
+void TJoinner::AddNextSource(bool delayed)
+{
+    if (static_cast<std::size_t>(Current) + 1 >= Files.size())
+        return;
+    try {
+        AddSource(Current + 1, true, delayed);
+    } catch (const AppError& error) {
+        KeepSourceError(error);
+    } catch (const std::exception& error) {
+        // Nothing may escape into the engine's thread.
+        KeepSourceError(AppError(error.what()));
+    }
+}
+
+void TJoinner::KeepSourceError(const AppError& error)
+{
+    const std::lock_guard lock(m_errorLock);
+    if (!m_sourceError)
+        m_sourceError = error;
+}
+
+std::optional<AppError> TJoinner::TakeSourceError()
+{
+    const std::lock_guard lock(m_errorLock);
+    return std::exchange(m_sourceError, std::nullopt);
+}
+
+bool TJoinner::IsActive() const
+{
+    return Mixer != 0 && ze::channelIsActive(Mixer) != ze::Activity::Stopped;
+}
+
+void TJoinner::FreeMixer()
+{
+    if (Mixer)
+        ze::streamFree(Mixer);
+    Mixer = 0;
+}
