@@ -38,19 +38,19 @@ void TJoinnerJoin::Join(const std::string& outputPath)
     Produced = 0;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(outputPath, error);
-    try {
-        Encode(error ? outputPath : absolute.string());
-    } catch (...) {
+    const auto finish = [this] {
         Busy = false;
         FreeMixer();
         if (OnFinish)
             OnFinish();
+    };
+    try {
+        Encode(error ? outputPath : absolute.string());
+    } catch (...) {
+        finish();
         throw;
     }
-    Busy = false;
-    FreeMixer();
-    if (OnFinish)
-        OnFinish();
+    finish();
 }
 
 void TJoinnerJoin::Encode(const std::string& output)
@@ -78,7 +78,7 @@ void TJoinnerJoin::Encode(const std::string& output)
 
     std::array<char, BlockBytes> block;
     bool encoderAlive = true;
-    int blocks = 0;
+    std::uint64_t blocks = 0;
     while (Busy && ze::channelIsActive(Mixer) != ze::Activity::Stopped) {
         const std::int64_t got = ze::channelGetData(Mixer, block.data(), BlockBytes);
         // A later file that failed to open ends the join: the mix would
