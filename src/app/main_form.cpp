@@ -4,8 +4,10 @@
 #include "app/widget_post.h"
 #include "audio/dialogs_service.h"
 #include "audio/error_report.h"
+#include "controls/object_name.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
+#include "joiner/ui/joinner_frame.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -87,8 +89,8 @@ void TMainForm::CreatePages()
     TabSheet1 = new QWidget;
     CutterFrame1 = new TCutterFrame(TabSheet1);
     CutterFrame1->setObjectName(QStringLiteral("CutterFrame1"));
-    // The joiner page comes with the joiner.
     TabSheet4 = new QWidget;
+    JoinnerFrame1 = Named(new TJoinnerFrame(TabSheet4), "JoinnerFrame1");
     TabSheet2 = new QWidget;
     Memo1 = new QPlainTextEdit(HelpText(), TabSheet2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -114,6 +116,7 @@ void TMainForm::FormCreate()
 {
     try {
         CutterFrame1->InitFrame(m_jobHost, WidgetPost());
+        JoinnerFrame1->InitJoiner(m_jobHost, WidgetPost());
         m_initialised = true;
     } catch (const std::exception& error) {
         ShowErrorReport(error.what());
@@ -141,6 +144,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     if (m_initialised) {
+        JoinnerFrame1->DoneJoiner();
         CutterFrame1->DoneFrame();
         hide();
     }

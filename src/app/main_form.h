@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the page control with the cutter, joiner, help and about
-// pages. Creating it initialises the cutter page, which opens the audio
-// output; closing it frees the players and the audio output. Local files
-// dropped on it become the cutter page's source. GUI thread only.
+// pages. Creating it initialises the cutter page and then the joiner page;
+// closing it stops the joiner's previews and frees the cutter's players.
+// Local files dropped on it become the cutter page's source. GUI thread only.
 
 #include "jobs/ui/widget_job_host.h"
 
@@ -14,6 +14,7 @@ class QTabWidget;
 class TCutterFrame;
 class TCutterProgressForm;
 class TEqualizerForm;
+class TJoinnerFrame;
 
 inline constexpr const char* ProgramVersion = "6.5";
 
@@ -21,13 +22,15 @@ class TMainForm : public QWidget {
     Q_OBJECT
 
 public:
-    // progressForm: the cut's progress window; it outlives the main window.
+    // progressForm: the progress window of cuts and joins; it outlives the
+    // main window.
     explicit TMainForm(TCutterProgressForm& progressForm);
 
     // False when the creation handler failed; showing the window then ends
     // the program.
     bool Initialised() const { return m_initialised; }
     TCutterFrame* CutterFrame() const { return CutterFrame1; }
+    TJoinnerFrame* JoinnerFrame() const { return JoinnerFrame1; }
     TWidgetJobHost& JobHost() { return m_jobHost; }
     // The equalizer window of the cutter page, disabled with this window
     // during a cut; it may be freed first.
@@ -36,9 +39,9 @@ public:
 protected:
     // Sets the caption, or ends the event loop when creation failed.
     void showEvent(QShowEvent* event) override;
-    // Frees the players and the audio output first and hides the equalizer
-    // window, so the program ends. Refused only while the window is
-    // disabled, as during a cut.
+    // Stops every preview and frees the players first and hides the
+    // equalizer window, so the program ends. Refused only while the window is
+    // disabled, as during a cut or a join.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -56,5 +59,6 @@ private:
     QWidget* TabSheet2;
     QWidget* TabSheet3;
     TCutterFrame* CutterFrame1;
+    TJoinnerFrame* JoinnerFrame1;
     QPlainTextEdit* Memo1;
 };

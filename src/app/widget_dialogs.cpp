@@ -66,6 +66,19 @@ std::string WidgetDialogs::openFile(const std::string& title, const std::string&
     return file.toStdString();
 }
 
+std::vector<std::string> WidgetDialogs::openFiles(const std::string& title, const std::string& filter)
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        QApplication::activeWindow(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
+    if (files.isEmpty())
+        return {};
+    m_lastFolder = QFileInfo(files.constFirst()).absolutePath();
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+        paths.push_back(file.toStdString());
+    return paths;
+}
+
 std::string WidgetDialogs::saveFile(const SaveFileRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));

@@ -22,6 +22,11 @@ public:
         std::cerr << title << " (cancelled)\n";
         return {};
     }
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override
+    {
+        openFile(title, filter);
+        return {};
+    }
     std::string saveFile(const SaveFileRequest& request) override { return openFile(request.title, {}); }
     std::string chooseFolder(const std::string& text) override { return openFile(text, {}); }
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The caption of plain messages and of the top-level error report.
 inline constexpr const char* ApplicationTitle = "Zelvora";
@@ -32,6 +33,9 @@ public:
     // cancelled. filter: description|patterns pairs joined by "|", patterns
     // separated by ";" ("Mp3 (*.mp3)|*.mp3|所有文件 (*.*)|*.*").
     virtual std::string openFile(const std::string& title, const std::string& filter) = 0;
+    // As openFile for one or more files; their full paths in the order the
+    // dialog gives them, none when cancelled.
+    virtual std::vector<std::string> openFiles(const std::string& title, const std::string& filter) = 0;
     // Lets the user name a file to write; asks before overwriting an existing
     // one and accepts only existing folders. Returns the full path, or "".
     virtual std::string saveFile(const SaveFileRequest& request) = 0;

@@ -13,3 +13,16 @@ void ShowErrorReport(const std::string& text);
 // Runs dispatch; a std::exception escaping it is shown with ShowErrorReport
 // and the call counts as handled (true).
 bool ReportErrors(const std::function<bool()>& dispatch);
+
+// An event handler that reports its own errors: Qt's frames between a click
+// and its handler have no exception cleanups (a menu would stay marked busy),
+// so an error is reported before it leaves the handler.
+template <typename Handler> auto Reporting(Handler handler)
+{
+    return [handler](const auto&... args) {
+        ReportErrors([&] {
+            handler(args...);
+            return true;
+        });
+    };
+}

@@ -24,6 +24,12 @@ std::string TTerminalDialogs::openFile(const std::string& title, const std::stri
     return {};
 }
 
+std::vector<std::string> TTerminalDialogs::openFiles(const std::string& title, const std::string& filter)
+{
+    openFile(title, filter);
+    return {};
+}
+
 std::string TTerminalDialogs::saveFile(const SaveFileRequest& request)
 {
     return openFile(request.title, {});

@@ -10,6 +10,7 @@ public:
     void show(const std::string& caption, const std::string& text, DialogIcon icon) override;
     bool question(const std::string& caption, const std::string& text, bool defaultYes) override;
     std::string openFile(const std::string& title, const std::string& filter) override;
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::string saveFile(const SaveFileRequest& request) override;
     std::string chooseFolder(const std::string& text) override;
 };

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "jobs/player.h"
 #include "jobs/ui/cutter_progress_form.h"
+#include "joiner/joinner_player.h"
+#include "joiner/ui/joinner_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -60,6 +63,8 @@ TEST_F(MainFormTest, ShowsFourPagesInAFixedWindowCaptionedWithNameAndVersion)
         captions << pages->tabText(i);
     EXPECT_EQ(captions, QStringList({ "剪切", "合并", "使用帮助", "关于" }));
     EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(form.JoinnerFrame()->parentWidget(), pages->widget(1));
+    EXPECT_TRUE(form.JoinnerFrame()->Player) << "the joiner page is initialised with the window";
 
     auto* help = form.findChild<QPlainTextEdit*>("Memo1");
     ASSERT_NE(help, nullptr);
@@ -105,6 +110,26 @@ TEST_F(MainFormTest, ClosingWhileSomethingPlaysFreesThePlayersAndLeavesTheEngine
     EXPECT_TRUE(dialogs->boxes.empty());
 }
 
+TEST_F(MainFormTest, ClosingStopsBothPreviewsOfTheJoinerPage)
+{
+    TMainForm window(progress);
+    window.show();
+    TJoinnerFrame& page = *window.JoinnerFrame();
+    page.AddFile(Tone("song.wav", 5));
+    page.StartPreview();
+    page.findChild<QTreeWidget*>("lvSourceFile")
+        ->setCurrentItem(page.findChild<QTreeWidget*>("lvSourceFile")->topLevelItem(0));
+    page.PlaySelected();
+    ASSERT_TRUE(page.Player->IsActive());
+    ASSERT_NE(page.PreviewStream.get(), 0u);
+
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(page.Player->IsActive());
+    EXPECT_EQ(page.PreviewStream.get(), 0u);
+    EXPECT_EQ(page.findChild<QPushButton*>("btnPreview")->text(), "试听");
+    EXPECT_TRUE(dialogs->boxes.empty());
+}
+
 TEST_F(MainFormTest, TheDisabledWindowOfACutCannotBeClosed)
 {
     const std::string path = Tone("song.wav", 2);
@@ -135,6 +160,8 @@ TEST_F(MainFormTest, ADroppedFileBecomesTheCutterSource)
     EXPECT_EQ(form.CutterFrame()->Cutter().SourceFile, path);
     EXPECT_TRUE(form.CutterFrame()->SourcePlayer);
     EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(form.JoinnerFrame()->parentWidget(), pages->widget(1));
+    EXPECT_TRUE(form.JoinnerFrame()->Player) << "the joiner page is initialised with the window";
 
     QMimeData folderOnly;
     folderOnly.setUrls({ QUrl::fromLocalFile(dir.path().c_str()) });

@@ -1,9 +1,14 @@
 #include "app/widget_dialogs.h"
 
+#include "support/temp_dir.h"
+
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -62,6 +67,33 @@ TEST(WidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
             EXPECT_EQ(seen.defaultIsYes, defaultYes);
         }
     }
+}
+
+TEST(WidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)
+{
+    const zvtest::TempDir dir;
+    for (const char* name : { "甲.wav", "b.wav" })
+        std::ofstream(dir.file(name)) << "audio";
+    WidgetDialogs dialogs;
+    const auto pick = [&](const QString& typed) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "添加要合并的文件");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(dir.path().string()));
+            dialog->findChild<QLineEdit*>()->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        return dialogs.openFiles("添加要合并的文件", "Wav (*.wav)|*.wav");
+    };
+    EXPECT_EQ(pick(QStringLiteral("\"b.wav\" \"甲.wav\"")),
+        std::vector<std::string>({ dir.file("b.wav"), dir.file("甲.wav") }));
+    EXPECT_TRUE(pick({}).empty());
 }
 
 TEST(WidgetDialogs, FileFiltersBecomeQtFiltersWithThePatternsInBrackets)

@@ -33,6 +33,18 @@ std::string FakeDialogs::openFile(const std::string& title, const std::string& f
     return nextFile(title);
 }
 
+std::vector<std::string> FakeDialogs::openFiles(const std::string& title, const std::string& filter)
+{
+    boxes.push_back({ BoxKind::OpenFiles, title, filter, DialogIcon::None, false, {} });
+    if (fileLists.empty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << title;
+        return {};
+    }
+    std::vector<std::string> picked = fileLists.front();
+    fileLists.pop_front();
+    return picked;
+}
+
 std::string FakeDialogs::saveFile(const SaveFileRequest& request)
 {
     boxes.push_back({ BoxKind::SaveFile, request.title, request.filter, DialogIcon::None, false, request });

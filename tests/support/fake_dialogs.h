@@ -6,6 +6,7 @@
 //     dialogs->replies = {true};              // the first question is answered Yes
 //     ... code under test ...
 //     dialogs->files = {"/tmp/a.mp3"};      // the first file dialog picks this file
+//     dialogs->fileLists = {{"/tmp/a.mp3", "/tmp/b.wav"}}; // the first several-files dialog
 //     ASSERT_EQ(dialogs->boxes.size(), 1u);
 //     EXPECT_EQ(dialogs->boxes[0].text, "...");
 
@@ -17,7 +18,7 @@
 
 namespace zvtest {
 
-enum class BoxKind { Message, Show, Question, OpenFile, SaveFile, ChooseFolder };
+enum class BoxKind { Message, Show, Question, OpenFile, OpenFiles, SaveFile, ChooseFolder };
 
 struct Box {
     BoxKind kind = BoxKind::Message;
@@ -33,6 +34,8 @@ public:
     std::vector<Box> boxes; // every box shown, oldest first
     std::deque<bool> replies; // answers to the next questions, first first
     std::deque<std::string> files; // picks of the next file and folder dialogs, first first; "" cancels
+    // Picks of the next several-files dialogs, first first; an empty pick cancels.
+    std::deque<std::vector<std::string>> fileLists;
 
     void message(const std::string& text) override;
     void show(const std::string& caption, const std::string& text, DialogIcon icon) override;
@@ -42,6 +45,8 @@ public:
     // Picks the next scripted file. A dialog nobody scripted is a test failure
     // and is cancelled.
     std::string openFile(const std::string& title, const std::string& filter) override;
+    // Picks the next scripted list; unscripted, as openFile.
+    std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     // Recorded with the whole request in Box::save; answered like openFile.
     std::string saveFile(const SaveFileRequest& request) override;
     // Recorded with the text as caption; answered like openFile.

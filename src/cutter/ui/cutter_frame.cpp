@@ -50,19 +50,6 @@ std::uint32_t SliderValueToMs(int value)
     return static_cast<std::uint32_t>(RoundHalfEven(value / 2.0 * 1000));
 }
 
-// Qt's frames between a click and its handler have no exception cleanups (a
-// menu would stay marked busy): an error of a handler is reported before it
-// leaves the handler.
-template <typename Handler> auto Reporting(Handler handler)
-{
-    return [handler](const auto&... args) {
-        ReportErrors([&] {
-            handler(args...);
-            return true;
-        });
-    };
-}
-
 } // namespace
 
 TCutterFrame::TCutterFrame(QWidget* parent)
