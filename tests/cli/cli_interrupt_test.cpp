@@ -91,21 +91,9 @@ TEST(CliInterruptTest, InterruptedCutLeavesNothingBehind)
     writeScript(dir.file("bin/lame"), "sleep 1; exec cat > \"$5\"");
     ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
 
-    const std::string cli = binDir() + "/zelvora-cli";
-    const std::string source = dir.file("src.wav");
-    const std::string output = dir.file("out.mp3");
-    std::vector<std::string> args { cli, "cut", source, "-o", output, "--start", "00:00.000", "--end",
-        "00:20.000" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = runInterrupted({ binDir() + "/zelvora-cli", "cut", dir.file("src.wav"), "-o",
+                                          dir.file("out.mp3"), "--start", "00:00.000", "--end", "00:20.000" },
+        std::chrono::milliseconds(400), SIGINT);
 
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of cleaning up";
     EXPECT_EQ(WEXITSTATUS(status), 1);

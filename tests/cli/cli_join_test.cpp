@@ -1,5 +1,6 @@
 #include "cli/cli_fixture.h"
 
+#include "support/command.h"
 #include "support/file_checks.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
@@ -10,11 +11,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 using namespace zvtest;
 using ::testing::HasSubstr;
@@ -152,19 +149,9 @@ TEST_F(CliJoinTest, InterruptedJoinLeavesNothingBehind)
     const ScopedEnv path("PATH", m_dir.file("bin") + ":/usr/bin:/bin");
     const auto namesBefore = folderNames(m_dir.path().string());
 
-    const std::string cli = binDir() + "/zelvora-cli";
-    std::vector<std::string> args { cli, "join", m_dir.file("long.wav"), m_dir.file("long.wav"), "-o",
-        m_dir.file("out.mp3") };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = runInterrupted({ binDir() + "/zelvora-cli", "join", m_dir.file("long.wav"),
+                                          m_dir.file("long.wav"), "-o", m_dir.file("out.mp3") },
+        std::chrono::milliseconds(400), SIGINT);
 
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of cleaning up";
     EXPECT_EQ(WEXITSTATUS(status), 1);

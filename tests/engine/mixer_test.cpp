@@ -5,6 +5,7 @@
 #include "support/signal.h"
 #include "support/sounding.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,6 @@ Signal pullAll(ze::Handle mixer)
             out.samples.push_back(block[static_cast<std::size_t>(i)] / 32768.0f);
     }
     return out;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 class MixerTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "support/signal.h"
 #include "support/sounding.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@ using namespace std::chrono_literals;
 using namespace zvtest;
 
 constexpr int Rate = 44100;
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 bool waitUntilStopped(ze::Handle channel)
 {

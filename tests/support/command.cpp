@@ -1,5 +1,6 @@
 #include "support/command.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -79,6 +81,23 @@ void makeWithFfmpeg(const std::string& input, const std::vector<std::string>& ar
     const auto r = runCommand(argv);
     if (r.exitCode != 0)
         throw std::runtime_error("ffmpeg failed: " + r.err);
+}
+
+int runInterrupted(const std::vector<std::string>& argv, std::chrono::milliseconds delay, int signal)
+{
+    std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    for (auto& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + argv.at(0));
+    std::this_thread::sleep_for(delay);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 } // namespace zvtest

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program (no shell) for fixtures and end-to-end tests.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct CommandResult {
 };
 
 CommandResult runCommand(const std::vector<std::string>& argv);
+// Starts argv (output discarded), sends it signal after the delay and
+// returns its wait status.
+int runInterrupted(const std::vector<std::string>& argv, std::chrono::milliseconds delay, int signal);
 // Folder of the built programs (set by ctest), for the CLI tests.
 std::string binDir();
 
