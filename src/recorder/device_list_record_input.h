@@ -1,0 +1,28 @@
+#pragma once
+// The sources are the capture devices of the sound server, monitors of its
+// outputs included; a source's Index is its device number.
+
+#include "recorder/capture_device_port.h"
+#include "recorder/record_input.h"
+
+#include <memory>
+
+class TDeviceListRecordInput : public TRecordInput {
+public:
+    explicit TDeviceListRecordInput(std::unique_ptr<TCaptureDevicePort> devices);
+
+    bool Init() override;
+    // The enabled devices, each named up to its first "(" ("麦克风 (USB Audio)"
+    // lists as "麦克风 "; a name that starts with "(" stays whole). Skipped
+    // devices keep their numbers, so an Index may differ from the position.
+    TInputInfoArray GetInputs() override;
+    // Opens the device for the recordings to come at the volume. Throws
+    // AppError "设备初始化失败！(错误代码：N)" when it cannot be opened.
+    void SelectInput(int Index, float Volume) override;
+    // A device whose name holds "MIX" or "混音" (case matters: "Stereo Mix" is
+    // not one), or a monitor of the sound server's outputs ("Monitor of …").
+    bool IsMixInput(int Index) override;
+
+private:
+    std::unique_ptr<TCaptureDevicePort> m_devices;
+};
