@@ -13,8 +13,23 @@ struct MixerCloser {
 };
 using UniqueMixer = std::unique_ptr<snd_mixer_t, MixerCloser>;
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+// A machine without a sound card is an answer here, not an error: ALSA's own
+// report of it would reach the user's terminal.
+class QuietAlsa {
+public:
+    QuietAlsa() { snd_lib_error_set_handler(IgnoreAlsaError); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
 UniqueMixer LoadMixer(const std::string& device)
 {
+    const QuietAlsa quiet;
     snd_mixer_t* raw = nullptr;
     if (snd_mixer_open(&raw, 0) < 0)
         return nullptr;
