@@ -3,8 +3,8 @@
 #include "audio/app_error.h"
 #include "engine/engine.h"
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,38 +23,37 @@ TDeviceListRecordInput::TDeviceListRecordInput(std::unique_ptr<TCaptureDevicePor
 
 bool TDeviceListRecordInput::Init()
 {
-    return m_devices->Open(DefaultCaptureDevice);
+    return m_devices->Init(DefaultCaptureDevice);
 }
 
 TInputInfoArray TDeviceListRecordInput::GetInputs()
 {
     TInputInfoArray inputs;
-    for (int n = 0;; ++n) {
-        const std::optional<TCaptureDevice> device = m_devices->Device(n);
-        if (!device)
-            return inputs;
-        if (device->Enabled)
-            inputs.push_back({ ListedName(device->Name), n, true });
+    const std::vector<TCaptureDevice> devices = m_devices->Devices();
+    for (std::size_t n = 0; n < devices.size(); ++n) {
+        if (devices[n].Enabled)
+            inputs.push_back({ ListedName(devices[n].Name), static_cast<int>(n), true });
     }
+    return inputs;
 }
 
 void TDeviceListRecordInput::SelectInput(int Index, float Volume)
 {
-    m_devices->Close();
-    if (!m_devices->Open(Index)) {
+    m_devices->Free();
+    if (!m_devices->Init(Index)) {
         const int code = m_devices->LastError();
         if (code != zv::engine::AlreadyInitialised)
             throw AppError("设备初始化失败！(错误代码：" + std::to_string(code) + ")", code);
     }
-    m_devices->SetVolume(Volume);
+    m_volume = Volume;
 }
 
 bool TDeviceListRecordInput::IsMixInput(int Index)
 {
-    const std::optional<TCaptureDevice> device = m_devices->Device(Index);
-    if (!device)
+    const std::vector<TCaptureDevice> devices = m_devices->Devices();
+    if (Index < 0 || Index >= static_cast<int>(devices.size()))
         return false;
-    const std::string& name = device->Name;
+    const std::string& name = devices[static_cast<std::size_t>(Index)].Name;
     return name.find("MIX") != std::string::npos || name.find("混音") != std::string::npos
         || name.starts_with("Monitor of ");
 }

@@ -16,13 +16,16 @@ public:
     // lists as "麦克风 "; a name that starts with "(" stays whole). Skipped
     // devices keep their numbers, so an Index may differ from the position.
     TInputInfoArray GetInputs() override;
-    // Opens the device for the recordings to come at the volume. Throws
-    // AppError "设备初始化失败！(错误代码：N)" when it cannot be opened.
+    // Chooses the device for the captures to come; the volume is theirs
+    // (CaptureVolume). Throws AppError "设备初始化失败！(错误代码：N)" when the
+    // device cannot be chosen.
     void SelectInput(int Index, float Volume) override;
     // A device whose name holds "MIX" or "混音" (case matters: "Stereo Mix" is
     // not one), or a monitor of the sound server's outputs ("Monitor of …").
     bool IsMixInput(int Index) override;
+    float CaptureVolume() const override { return m_volume; }
 
 private:
     std::unique_ptr<TCaptureDevicePort> m_devices;
+    float m_volume = 1.0f;
 };

@@ -26,7 +26,7 @@ TMixerControlRecordInput::TMixerControlRecordInput(
 
 bool TMixerControlRecordInput::Init()
 {
-    return m_devices->Open(DefaultCaptureDevice);
+    return m_devices->Init(DefaultCaptureDevice);
 }
 
 TInputInfoArray TMixerControlRecordInput::GetInputs()
@@ -53,14 +53,19 @@ void TMixerControlRecordInput::SelectInput(int Index, float Volume)
             m_mixer->SetCaptureSwitch(static_cast<int>(i), false);
     }
     m_mixer->SetCaptureSwitch(Index, true);
+    m_captureVolume = SetCardVolume(controls, Index, Volume) ? 1.0f : Volume;
+}
+
+bool TMixerControlRecordInput::SetCardVolume(
+    const std::vector<TMixerControl>& controls, int Index, float Volume)
+{
     if (m_mixer->SetCaptureVolume(Index, Volume))
-        return;
+        return true;
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].Name == MasterCaptureControl && controls[i].HasCaptureVolume) {
-            m_mixer->SetCaptureVolume(static_cast<int>(i), Volume);
-            return;
-        }
+        if (controls[i].Name == MasterCaptureControl && controls[i].HasCaptureVolume)
+            return m_mixer->SetCaptureVolume(static_cast<int>(i), Volume);
     }
+    return false;
 }
 
 bool TMixerControlRecordInput::IsMixInput(int Index)

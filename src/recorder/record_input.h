@@ -27,10 +27,14 @@ class TRecordInput {
 public:
     virtual ~TRecordInput() = default;
 
-    // Opens the default capture device; false when there is none to open.
+    // Readies the default capture device; false when nothing can be recorded.
     virtual bool Init() = 0;
     virtual TInputInfoArray GetInputs() = 0;
     // Makes the source the recording source at volume 0.1 to 1.0.
     virtual void SelectInput(int Index, float Volume) = 0;
     virtual bool IsMixInput(int Index) = 0;
+    // The input volume the recorder gives the capture it starts after
+    // SelectInput: the chosen volume where SelectInput found no level of the
+    // source's own to set (always on a sound server), 1 where it set one.
+    virtual float CaptureVolume() const = 0;
 };

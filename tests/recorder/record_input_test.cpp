@@ -19,11 +19,11 @@ using ::testing::FieldsAre;
 
 namespace {
 
-// A capture side whose devices are given, and whose device opening fails with
-// a code for the numbers told. Records what was done to it, in order.
+// A capture side whose devices are given, and on which choosing the devices
+// told fails with a code. Records what was done to it, in order.
 struct CaptureState {
     std::vector<TCaptureDevice> devices;
-    std::map<int, int> failingOpens; // device -> engine code
+    std::map<int, int> failingInits; // device -> engine code
     std::vector<std::string> events;
 };
 
@@ -33,25 +33,15 @@ public:
         : m_state(state)
     {
     }
-    std::optional<TCaptureDevice> Device(int n) override
+    std::vector<TCaptureDevice> Devices() override { return m_state.devices; }
+    bool Init(int device) override
     {
-        if (n < 0 || n >= static_cast<int>(m_state.devices.size()))
-            return std::nullopt;
-        return m_state.devices[static_cast<std::size_t>(n)];
-    }
-    bool Open(int device) override
-    {
-        m_state.events.push_back("open " + std::to_string(device));
-        const auto failing = m_state.failingOpens.find(device);
-        m_lastError = failing == m_state.failingOpens.end() ? 0 : failing->second;
+        m_state.events.push_back("init " + std::to_string(device));
+        const auto failing = m_state.failingInits.find(device);
+        m_lastError = failing == m_state.failingInits.end() ? 0 : failing->second;
         return m_lastError == 0;
     }
-    void Close() override { m_state.events.push_back("close"); }
-    bool SetVolume(float volume) override
-    {
-        m_state.events.push_back("volume " + std::to_string(volume).substr(0, 3));
-        return true;
-    }
+    void Free() override { m_state.events.push_back("free"); }
     int LastError() override { return m_lastError; }
 
 private:
@@ -164,21 +154,23 @@ TEST(DeviceListRecordInputTest, MixSourcesAreMixOr混音InTheNameOrAMonitor)
     EXPECT_FALSE(DeviceList(state).IsMixInput(-1));
 }
 
-TEST(DeviceListRecordInputTest, SelectInputOpensTheDeviceAtTheVolume)
+TEST(DeviceListRecordInputTest, SelectInputChoosesTheDeviceAndLeavesTheVolumeToTheCapture)
 {
     CaptureState state;
     state.devices = { { "Mic", true }, { "Line", true }, { "Monitor of Null Output", true } };
     TDeviceListRecordInput input = DeviceList(state);
     ASSERT_TRUE(input.Init());
+    EXPECT_EQ(input.CaptureVolume(), 1.0f);
     input.SelectInput(2, 0.4f);
-    EXPECT_THAT(state.events, ElementsAre("open -1", "close", "open 2", "volume 0.4"));
+    EXPECT_THAT(state.events, ElementsAre("init -1", "free", "init 2"));
+    EXPECT_EQ(input.CaptureVolume(), 0.4f);
 }
 
-TEST(DeviceListRecordInputTest, ADeviceThatCannotOpenFailsWithTheEngineCodeUnlessAlreadyOpen)
+TEST(DeviceListRecordInputTest, ADeviceThatCannotBeChosenFailsWithTheEngineCodeUnlessAlreadyChosen)
 {
     CaptureState state;
     state.devices = { { "Mic", true }, { "Line", true } };
-    state.failingOpens = { { 0, zv::engine::NoDevice }, { 1, zv::engine::AlreadyInitialised } };
+    state.failingInits = { { 0, zv::engine::NoDevice }, { 1, zv::engine::AlreadyInitialised } };
     TDeviceListRecordInput input = DeviceList(state);
 
     try {
@@ -188,9 +180,8 @@ TEST(DeviceListRecordInputTest, ADeviceThatCannotOpenFailsWithTheEngineCodeUnles
         EXPECT_STREQ(error.what(), "设备初始化失败！(错误代码：106)");
         EXPECT_EQ(error.engineCode(), zv::engine::NoDevice);
     }
-    state.events.clear();
-    input.SelectInput(1, 0.5f);
-    EXPECT_THAT(state.events, ElementsAre("close", "open 1", "volume 0.5"));
+    EXPECT_NO_THROW(input.SelectInput(1, 0.5f));
+    EXPECT_EQ(input.CaptureVolume(), 0.5f);
 }
 
 TEST(MixerControlRecordInputTest, InputsAreTheControlsWithACaptureSwitch)
@@ -209,33 +200,41 @@ TEST(MixerControlRecordInputTest, InputsAreTheControlsWithACaptureSwitch)
         EXPECT_FALSE(input.IsMixInput(other)) << other;
 }
 
-// Switching runs over the whole mixer; the volume goes to the chosen input, or
-// to the card's "Capture" control when the input has none.
+// Switching runs over the whole mixer. The volume goes to the chosen input,
+// or to the card's "Capture" control when the input has none, or else to the
+// capture.
 TEST(MixerControlRecordInputTest, SelectInputSwitchesOnlyTheChosenInputOnAndSetsItsVolume)
 {
     struct Case {
         int index;
+        bool master;
         std::set<std::string> on;
         std::map<int, float> volumes;
+        float captureVolume;
     };
     const std::vector<Case> cases {
-        { 1, { "Mic" }, { { 1, 0.6f } } }, { 3, { "Line" }, { { 3, 0.6f } } },
-        { 4, { "Mix" }, { { 6, 0.6f } } }, { 0, { "Mic", "Mix" }, {} }, // not an input: nothing changes
+        { 1, true, { "Mic" }, { { 1, 0.6f } }, 1.0f }, { 3, true, { "Line" }, { { 3, 0.6f } }, 1.0f },
+        { 4, true, { "Mix" }, { { 6, 0.6f } }, 1.0f }, { 4, false, { "Mix" }, {}, 0.6f },
+        { 0, true, { "Mic", "Mix" }, {}, 1.0f }, // not an input: nothing changes
     };
     for (const Case& c : cases) {
         MixerState mixer;
         mixer.controls = { Playback("Master"), Input("Mic", true), VolumeOnly("Mic Boost"),
-            Input("Line", false), Input("Mix", true, false), Input("CD", false), VolumeOnly("Capture") };
+            Input("Line", false), Input("Mix", true, false), Input("CD", false),
+            c.master ? VolumeOnly("Capture") : Playback("PCM") };
         CaptureState capture;
-        MixerControls(mixer, capture).SelectInput(c.index, 0.6f);
+        TMixerControlRecordInput input = MixerControls(mixer, capture);
+        input.SelectInput(c.index, 0.6f);
 
         std::set<std::string> on;
         for (const TMixerControl& control : mixer.controls) {
             if (control.CaptureOn)
                 on.insert(control.Name);
         }
-        EXPECT_EQ(on, c.on) << "input " << c.index;
-        EXPECT_EQ(mixer.volumes, c.volumes) << "input " << c.index;
+        SCOPED_TRACE("input " + std::to_string(c.index) + (c.master ? " with" : " without") + " master");
+        EXPECT_EQ(on, c.on);
+        EXPECT_EQ(mixer.volumes, c.volumes);
+        EXPECT_EQ(input.CaptureVolume(), c.captureVolume);
     }
 }
 
