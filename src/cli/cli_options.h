@@ -52,5 +52,6 @@ std::string ShortUsageText();
 bool WantsHelp(const std::vector<std::string>& args);
 // Arguments after the command word. Throw TUsageError.
 std::string ParseInfoOptions(const std::vector<std::string>& args);
+void ParseSourcesOptions(const std::vector<std::string>& args);
 TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
