@@ -85,8 +85,6 @@ TEST_F(RecordInputServerTest, ListsTheServersSourcesWithTheMonitorAsTheSelectedM
 
 // The server's ALSA plugin gives its default source a "Capture" control with
 // a switch and a volume: the mixer model drives it as it would a card's input.
-// No Init: SDL's audio would then listen to the server as well, and SDL 2.26
-// leaks a request on each change of a source it hears of.
 TEST_F(RecordInputServerTest, MixerModelSwitchesAndSetsARealMixersCaptureControl)
 {
     std::unique_ptr<TMixerControlPort> port = OpenAlsaMixer("pulse");
