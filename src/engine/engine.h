@@ -279,11 +279,11 @@ bool fxGetVolume(Handle fx, float& level);
 struct RecordDeviceInfo {
     std::string name;
     bool enabled = true; // every listed device can be recorded from
-    bool isDefault = false; // the sound server's default source
 };
 // The capture devices now, in the order recordInit numbers them. Needs no
 // init: it starts SDL's audio itself when nothing holds it. Empty with
-// NoDevice when SDL's audio cannot start.
+// NoDevice when SDL's audio cannot start. Which device is the sound server's
+// default is not told; DefaultDevice records from it.
 std::vector<RecordDeviceInfo> recordGetDevices();
 // Chooses the device later captures open: an index of recordGetDevices or
 // DefaultDevice. AlreadyInitialised until recordFree; NoDevice for an index
