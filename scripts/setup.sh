@@ -9,6 +9,7 @@ packages=(
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libsoundtouch-dev libsdl2-dev libsimpleini-dev
     lame ffmpeg
+    pulseaudio pulseaudio-utils
     fonts-wqy-microhei
     libgtest-dev libgmock-dev
 )

@@ -45,7 +45,8 @@ std::int64_t Channel::getData(void* buffer, std::uint32_t bytes)
         return fail(NotDecodeChannel, std::int64_t { -1 });
     if (m_ended)
         return fail(Ended, std::int64_t { -1 });
-    const std::size_t frames = bytes / static_cast<std::uint32_t>(frameBytes());
+    const auto frames = static_cast<std::size_t>(
+        std::min<std::int64_t>(bytes / static_cast<std::uint32_t>(frameBytes()), readableFrames()));
     if (frames == 0)
         return 0;
     auto* samples = static_cast<std::int16_t*>(buffer);

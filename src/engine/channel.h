@@ -1,7 +1,7 @@
 #pragma once
 // Base of every channel: the data path shared by file streams, tempo
-// streams and mixers (read, effects by priority, encoder, syncs), the
-// attributes, and the state of a playable channel at the output.
+// streams, mixers and captures (read, effects by priority, encoder, syncs),
+// the attributes, and the state of a playable channel at the output.
 //
 // Not thread-safe on its own: every call holds the channel's lock (mutex()),
 // which the engine's API and the output's mixing thread take. Sync callbacks
@@ -37,8 +37,14 @@ public:
     // False, with the error recorded, when the frame cannot be reached.
     virtual bool seekFrames(std::int64_t frame) = 0;
     // Reads up to frames frames of interleaved PCM before effects. Returns
-    // the frames read, 0 at the end, or -1 with the error recorded.
+    // the frames read, 0 at the end, or -1 with the error recorded. Never
+    // asked for more than readableFrames().
     virtual std::int64_t readFrames(std::int16_t* out, std::size_t frames) = 0;
+    // Frames a read can deliver now. A live channel (a capture, or a mixer
+    // with one among its sources) has only what has arrived; 0 then means
+    // "not yet", not the end. Others have everything up to their end.
+    static constexpr std::int64_t Unlimited = INT64_MAX;
+    virtual std::int64_t readableFrames() { return Unlimited; }
     // Frames to read (at least 1) until positionFrames() reaches position.
     virtual std::int64_t framesUntil(std::int64_t position);
 
@@ -55,7 +61,8 @@ public:
     bool ended() const { return m_ended; }
 
     // Reads, runs the effects, fires the syncs where the data reaches them
-    // and feeds the encoder. Returns bytes, or -1 with Ended or DecodeFailed.
+    // and feeds the encoder. Returns bytes (up to what is readable: 0 when a
+    // live channel has nothing yet), or -1 with Ended or DecodeFailed.
     std::int64_t getData(void* buffer, std::uint32_t bytes);
     // Reads and runs the effects: the data path of a playing channel.
     std::int64_t readProcessed(std::int16_t* out, std::size_t frames);
@@ -76,6 +83,7 @@ public:
     // A decode channel joins a mixer, which mixes it through voice, or
     // leaves it (nullptr). Repositioning the channel resets the voice.
     void setMixVoice(Voice* voice) { m_mixVoice = voice; }
+    bool mixed() const { return m_mixVoice != nullptr; }
     VolumeRamp& volume() { return m_volume; }
 
     // A decode channel is Playing until its data has ended or it is freed.

@@ -2,12 +2,14 @@
 
 #include "engine/engine.h"
 
+#include "engine/capture_stream.h"
 #include "engine/channel.h"
 #include "engine/encoder.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/ffmpeg_library.h"
 #include "engine/output.h"
+#include "engine/sdl_audio_subsystem.h"
 
 namespace zv::engine {
 
@@ -35,6 +37,7 @@ bool shutdown()
     std::unordered_map<Handle, std::shared_ptr<Channel>> channels;
     std::unordered_map<Handle, EffectEntry> effects;
     std::unordered_map<Handle, EncoderEntry> encoders;
+    std::unique_ptr<SdlAudioSubsystem> recordSubsystem;
     {
         const EngineLock engine;
         if (!engine->initialised)
@@ -47,14 +50,20 @@ bool shutdown()
         effects.swap(engine->effects);
         encoders.swap(engine->encoders);
         engine->mixerOf.clear();
+        engine->recordDevice.reset();
+        recordSubsystem = std::move(engine->recordSubsystem);
         engine->initialised = false;
     }
     // Silences the device and waits for a callback still running; one that
     // calls the engine meanwhile finds no handles.
     output.reset();
     for (const auto& [handle, channel] : channels) {
-        const std::lock_guard lock(channel->mutex());
-        channel->markFreed();
+        {
+            const std::lock_guard lock(channel->mutex());
+            channel->markFreed();
+        }
+        if (auto* capture = dynamic_cast<CaptureStream*>(channel.get()))
+            capture->close();
     }
     // Encoders before channels: stopping one closes its input and waits for
     // its file.

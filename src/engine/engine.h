@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zv::engine {
 
@@ -84,7 +85,8 @@ Handle streamCreateFile(const std::string& path, std::uint32_t flags);
 // As streamCreateFile, for files that must be WMA: FileFormat if the file is
 // not ASF, WmaProtected for DRM, WmaUnavailable when the codec has no decoder.
 Handle streamCreateWmaFile(const std::string& path, std::uint32_t flags);
-// Frees a file stream, a tempo stream or a mixer (and any encoder on it). A
+// Frees a file stream, a tempo stream, a mixer or a capture (and any encoder
+// on it). A
 // playing channel falls silent at once; a mixer's source leaves its mixer; a
 // mixer frees its auto-free sources and lets the others go. Waits for a sync
 // callback of the channel in progress on another thread; once it returns, no
@@ -128,7 +130,9 @@ bool channelStop(Handle channel);
 // Decode channels only. Fills buffer with up to bytes bytes (rounded down to
 // whole frames), runs the channel's effects on them and feeds its encoder.
 // Returns the bytes delivered, or -1 with Ended at the end of the data, or -1
-// with DecodeFailed when reading fails.
+// with DecodeFailed when reading fails. A capture, and a decode mixer with a
+// capture among its sources, deliver what has been captured so far: 0 when
+// nothing is yet (see Recording).
 std::int64_t channelGetData(Handle channel, void* buffer, std::uint32_t bytes);
 
 enum class Attribute {
@@ -166,6 +170,7 @@ bool channelRemoveSync(Handle channel, Handle sync);
 // Tempo streams wrap a decode stream and change its tempo without changing
 // its pitch. Positions and lengths count on the source's time line; data
 // comes out tempo-changed. Freeing the tempo stream leaves the source open.
+// A capture cannot be a source (BadParameter).
 Handle tempoCreate(Handle source, std::uint32_t flags);
 // Ratio of the resulting rate to the source's (1.2 at +20 %); 0 on failure.
 float tempoGetRateRatio(Handle tempo);
@@ -235,6 +240,78 @@ bool fxGetEqBand(Handle fx, EqBand& band);
 // Linear factor; 1.0 leaves the sound as it is.
 bool fxSetVolume(Handle fx, float level);
 bool fxGetVolume(Handle fx, float& level);
+
+// Recording. Capture devices are SDL's: on PulseAudio and PipeWire the list
+// holds the sound server's monitors too ("Monitor of ..."), which record what
+// the machine plays. A capture is a channel of 16-bit PCM at the rate and
+// channel count it was started with: it can be read with channelGetData, be
+// a mixer's source and feed an encoder; it has no length and cannot seek.
+//
+// Its data: SDL's capture thread applies the input volume to each block and
+// hands it to the capture's own thread, which keeps it for reading (up to a
+// minute; a block that finds the buffer full is dropped). A capture with a
+// callback or an encoder that is no mixer's source is then read by that
+// thread itself: the block goes through the channel's effects, its encoder
+// and its syncs as it arrives, and nothing is left to read. So plain
+// recording needs no loop: encodeStart on the capture, and every captured
+// byte reaches the encoder from the capture's thread. Otherwise the blocks
+// wait for channelGetData or the mixer: a read returns what is buffered (0,
+// not the end, when nothing is yet), and recordWaitData waits for the next
+// block without spinning. A decode mixer with a capture among its sources
+// delivers only as many frames as the capture has buffered (0 when none),
+// so the other sources stay in step with what was captured: pull it after
+// each block (an encoder on the mixer gets the mix). An encoder on a capture
+// that is a mixer's source receives nothing.
+//
+// Play, pause and stop: channelPlay resumes a paused capture (restart is
+// ignored), channelPause pauses it, channelStop ends it for good (what is
+// buffered can still be read; then the data ends with Ended). channelIsActive
+// tells Playing while it captures, Paused, or Stopped. streamFree stops it
+// and frees it; it waits for the capture's callback in progress unless
+// called from it, so do not free a capture while holding up its callback
+// (from a sync callback of a mixer its callback pulls, say).
+//
+// Attribute::Volume on a capture is its input volume: a gain applied to
+// every sample as it is captured, so the callback, the buffer, an encoder and
+// a mixer all get it (a mixer does not apply it again). A change takes effect
+// from the next block on, moving across that block. It cannot slide
+// (BadParameter).
+struct RecordDeviceInfo {
+    std::string name;
+    bool enabled = true; // every listed device can be recorded from
+    bool isDefault = false; // the sound server's default source
+};
+// The capture devices now, in the order recordInit numbers them. Needs no
+// init: it starts SDL's audio itself when nothing holds it. Empty with
+// NoDevice when SDL's audio cannot start.
+std::vector<RecordDeviceInfo> recordGetDevices();
+// Chooses the device later captures open: an index of recordGetDevices or
+// DefaultDevice. AlreadyInitialised until recordFree; NoDevice for an index
+// out of range or when SDL's audio cannot start.
+bool recordInit(int device);
+// Forgets the device (NotInitialised when none was chosen). Captures that
+// run go on; shutdown frees them and the device.
+bool recordFree();
+
+// Start flag: the capture starts paused; channelPlay starts it.
+inline constexpr std::uint32_t RecordPause = 0x10;
+// Called on the capture's own thread (never SDL's) with each block as it is
+// delivered, holding no lock: it may call the engine, pull a mixer the
+// capture is a source of, pause, stop or free the capture. Returning false
+// stops the capture, as channelStop does.
+using RecordCallback = std::function<bool(Handle capture, const void* data, std::uint32_t bytes)>;
+// Opens the device recordInit chose and starts capturing. rate 1..384000,
+// channels 1 or 2, flags RecordPause; callback may be empty. NotInitialised
+// before init or recordInit; BadParameter; NoDevice when the device cannot
+// be opened.
+Handle recordStart(int rate, int channels, std::uint32_t flags, RecordCallback callback);
+// Bytes buffered for reading; -1 with BadHandle for anything but a capture.
+std::int64_t recordGetAvailable(Handle capture);
+// Waits up to timeoutMs for bytes to read, holding no lock, and returns the
+// bytes buffered: 0 at the timeout; -1 with Ended at once when the capture
+// has stopped (or is freed meanwhile) with nothing left, or with BadHandle
+// for anything but a capture.
+std::int64_t recordWaitData(Handle capture, std::uint32_t timeoutMs);
 
 // Encoders. The command line is split into words like a shell would split
 // them (double quotes group, nothing is expanded) and the program is started

@@ -3,6 +3,7 @@
 #include "engine/channel.h"
 #include "engine/error.h"
 #include "engine/output.h"
+#include "engine/sdl_audio_subsystem.h"
 
 namespace zv::engine {
 namespace {

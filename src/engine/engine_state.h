@@ -22,17 +22,20 @@
 // the same mixer, set their envelopes, remove or free them (its own source
 // included) and open files, all without waiting for another thread.
 //
-// A capture device's thread hands captured blocks to its channel through a
-// buffer under a leaf lock and runs its per-block callback holding no lock.
-// So a capture channel can be a mixer's source: whoever pulls the mixer reads
-// it like any other source (the mixer's lock, the channel's, the buffer's),
-// and the per-block callback may pull the mixer itself.
+// A capture device's thread hands captured blocks to its channel's own
+// thread through a buffer under a leaf lock; that thread keeps them for
+// reading (the channel's lock, then the buffer's) and runs its per-block
+// callback holding no lock. So a capture channel can be a mixer's source:
+// whoever pulls the mixer reads it like any other source (the mixer's lock,
+// the channel's, the buffer's), and the per-block callback may pull the mixer
+// itself.
 
 #include "engine/engine.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -42,6 +45,7 @@ class Channel;
 class Effect;
 class Encoder;
 class Output;
+class SdlAudioSubsystem;
 
 struct EffectEntry {
     Handle channel;
@@ -67,6 +71,10 @@ struct EngineState {
     // list under the mixer's lock; a freed source's entry goes with its
     // handle.
     std::unordered_map<Handle, Handle> mixerOf;
+    // The capture device recordInit chose: its name, empty for the default.
+    // SDL's audio stays up meanwhile, so captures open without starting it.
+    std::optional<std::string> recordDevice;
+    std::unique_ptr<SdlAudioSubsystem> recordSubsystem;
 
     // Handles are never reused, so a stale handle can only fail.
     Handle newHandle();

@@ -59,6 +59,23 @@ std::int64_t Mixer::readFrames(std::int16_t* out, std::size_t frames)
     return static_cast<std::int64_t>(produced);
 }
 
+std::int64_t Mixer::readableFrames()
+{
+    std::int64_t readable = Unlimited;
+    for (const auto& source : m_sources) {
+        if (source->removed)
+            continue;
+        Channel& channel = *source->channel;
+        const std::lock_guard lock(channel.mutex());
+        if (channel.activity() != Activity::Playing)
+            continue;
+        const std::int64_t frames = source->voice.readableFrames(channel);
+        if (frames != Unlimited)
+            readable = std::min(readable, std::max<std::int64_t>(0, source->start - m_position) + frames);
+    }
+    return readable;
+}
+
 std::size_t Mixer::render(std::size_t frames)
 {
     std::fill_n(m_sum.begin(), MixChannels * frames, 0.0f);

@@ -49,6 +49,10 @@ public:
     // is left that has not ended, the data stops where the last one ended (0
     // when that was before this read); otherwise the mix goes on in silence.
     std::int64_t readFrames(std::int16_t* out, std::size_t frames) override;
+    // Live while a live source (a capture) plays in it: the frames every
+    // such source can fill, so the mix never runs ahead of what it captured
+    // and the other sources stay in step with it. Takes the sources' locks.
+    std::int64_t readableFrames() override;
 
     // The sources, by handle; all with the mixer's lock held. A source added
     // from one of its callbacks starts delayFrames after the frame where the

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 
+#include "engine/capture_stream.h"
 #include "engine/channel.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
@@ -11,6 +12,16 @@
 #include <cmath>
 
 namespace zv::engine {
+namespace {
+
+// A capture is pulled like a decode channel, but plays, pauses and stops as
+// its device does.
+CaptureStream* asCapture(const LockedChannel& channel)
+{
+    return dynamic_cast<CaptureStream*>(&*channel);
+}
+
+} // namespace
 
 Activity channelIsActive(Handle handle)
 {
@@ -18,6 +29,8 @@ Activity channelIsActive(Handle handle)
     if (!channel)
         return Activity::Stopped;
     setError(Ok);
+    if (const auto* capture = asCapture(channel))
+        return capture->captureActivity();
     return channel->isDecode() ? channel->activity() : channel->heardActivity(heardFrame());
 }
 
@@ -26,6 +39,12 @@ bool channelPlay(Handle handle, bool restart)
     const LockedChannel channel(handle);
     if (!channel)
         return false;
+    if (auto* capture = asCapture(channel)) {
+        if (!capture->resumeCapture())
+            return false;
+        setError(Ok);
+        return true;
+    }
     if (channel->isDecode())
         return fail(DecodeOnly, false);
     int rate = 0;
@@ -50,6 +69,12 @@ bool channelPause(Handle handle)
     const LockedChannel channel(handle);
     if (!channel)
         return false;
+    if (auto* capture = asCapture(channel)) {
+        if (!capture->pauseCapture())
+            return false;
+        setError(Ok);
+        return true;
+    }
     if (channel->isDecode())
         return fail(DecodeOnly, false);
     if (!channel->pause())
@@ -63,6 +88,11 @@ bool channelStop(Handle handle)
     const LockedChannel channel(handle);
     if (!channel)
         return false;
+    if (auto* capture = asCapture(channel)) {
+        capture->stopCapture();
+        setError(Ok);
+        return true;
+    }
     if (channel->isDecode())
         return fail(DecodeOnly, false);
     channel->stop();
@@ -95,6 +125,8 @@ bool channelSlideAttribute(Handle handle, Attribute attribute, float target, std
     const LockedChannel channel(handle);
     if (!channel)
         return false;
+    if (asCapture(channel))
+        return fail(BadParameter, false);
     channel->volume().slide(std::clamp(target, 0.0f, 1.0f), ms);
     setError(Ok);
     return true;

@@ -18,8 +18,13 @@ SdlAudioSubsystem::SdlAudioSubsystem()
     if (!sdl)
         return;
     const std::lock_guard lock(g_lock);
-    if (g_holders == 0 && sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
+    if (g_holders == 0) {
+        // Read when the subsystem starts: the sound server's monitors are
+        // what records the sound the machine plays.
+        sdl->SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+        if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return;
+    }
     ++g_holders;
     m_ready = true;
 }

@@ -22,7 +22,12 @@ const SdlLibrary* load()
         && bind(library, "SDL_QuitSubSystem", sdl.QuitSubSystem)
         && bind(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice)
         && bind(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice)
-        && bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice);
+        && bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice)
+        && bind(library, "SDL_SetHint", sdl.SetHint)
+        && bind(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices)
+        && bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName)
+        && bind(library, "SDL_GetDefaultAudioInfo", sdl.GetDefaultAudioInfo)
+        && bind(library, "SDL_free", sdl.free);
     return complete ? &sdl : nullptr;
 }
 

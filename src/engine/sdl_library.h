@@ -1,7 +1,7 @@
 #pragma once
-// SDL2, loaded when the first output device opens rather than at program
-// start: its libraries cost a command-line cut on the no-sound device a
-// measurable share of its run time.
+// SDL2, loaded when the first audio device opens or is listed rather than at
+// program start: its libraries cost a command-line cut on the no-sound device
+// a measurable share of its run time.
 
 #include <SDL.h>
 
@@ -13,6 +13,11 @@ struct SdlLibrary {
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+    decltype(&SDL_SetHint) SetHint;
+    decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices;
+    decltype(&SDL_GetAudioDeviceName) GetAudioDeviceName;
+    decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo;
+    decltype(&SDL_free) free;
 };
 
 // Loads SDL2 once (any thread) and keeps it for the process's life; nullptr

@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 
+#include "engine/capture_stream.h"
 #include "engine/channel.h"
 #include "engine/encoder.h"
 #include "engine/engine_state.h"
@@ -110,6 +111,8 @@ bool streamFree(Handle stream)
     }
     for (const Handle source : sources)
         streamFree(source);
+    if (auto* capture = dynamic_cast<CaptureStream*>(channel.get()))
+        capture->close();
     setError(Ok);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 
+#include "engine/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/tempo_stream.h"
@@ -13,6 +14,10 @@ Handle tempoCreate(Handle sourceHandle, std::uint32_t flags)
     const auto source = lookupChannel(sourceHandle);
     if (!source)
         return 0;
+    // Its reads stop whenever nothing is captured yet, which a tempo stream
+    // would take for the end.
+    if (dynamic_cast<const CaptureStream*>(source.get()))
+        return fail(BadParameter, Handle { 0 });
     std::shared_ptr<TempoStream> tempo;
     {
         const std::lock_guard lock(source->mutex());

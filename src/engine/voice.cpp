@@ -11,6 +11,9 @@ namespace {
 
 // Upper bound on the channel frames one read asks for.
 constexpr std::size_t MaxReadFrames = 4096;
+// Input frames a resampler may hold back, generously: libswresample's
+// default filter is 32 taps long.
+constexpr std::int64_t ResamplerHoldBack = 64;
 
 } // namespace
 
@@ -60,6 +63,19 @@ std::optional<std::int64_t> Voice::heardPosition(std::int64_t heardFrame)
     return a.position + (heardFrame - a.frame) * (b.position - a.position) / (b.frame - a.frame);
 }
 
+std::int64_t Voice::readableFrames(Channel& channel) const
+{
+    const std::int64_t input = channel.readableFrames();
+    if (input == Channel::Unlimited || m_inputEnded)
+        return Channel::Unlimited;
+    const auto ready = static_cast<std::int64_t>(readyFrames());
+    if (m_inRate == m_outRate)
+        return ready + input;
+    const double read = static_cast<double>(m_read + input - ResamplerHoldBack);
+    const auto total = static_cast<std::int64_t>(std::floor(read * m_outRate / m_inRate));
+    return std::max(ready, total - m_mixed);
+}
+
 std::size_t Voice::render(Channel& channel, MixBlock& block, VolumeEnvelope* envelope)
 {
     dropHeardBefore(block.heardFrame);
@@ -76,7 +92,10 @@ std::size_t Voice::render(Channel& channel, MixBlock& block, VolumeEnvelope* env
             continue;
         }
         if (readyFrames() == 0) {
-            if (!fill(channel, block.frames - done))
+            const Fill filled = fill(channel, block.frames - done);
+            if (filled == Fill::Waiting)
+                break;
+            if (filled == Fill::Ended)
                 finish(channel);
             continue;
         }
@@ -100,10 +119,13 @@ std::size_t Voice::render(Channel& channel, MixBlock& block, VolumeEnvelope* env
     return done;
 }
 
-bool Voice::fill(Channel& channel, std::size_t outFrames)
+Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
 {
     if (m_inputEnded)
-        return false;
+        return Fill::Ended;
+    const std::int64_t readable = channel.readableFrames();
+    if (readable == 0)
+        return Fill::Waiting;
     if (m_readyAt > 0) {
         m_ready.erase(m_ready.begin(), m_ready.begin() + static_cast<std::ptrdiff_t>(2 * m_readyAt));
         m_readyAt = 0;
@@ -112,20 +134,21 @@ bool Voice::fill(Channel& channel, std::size_t outFrames)
         m_marks.push_back(Mark { m_read, channel.positionFrames() });
     const auto wanted
         = static_cast<std::size_t>(std::ceil(static_cast<double>(outFrames) * m_inRate / m_outRate));
-    const std::size_t frames = std::clamp<std::size_t>(wanted + 1, 1, MaxReadFrames);
+    const std::size_t frames = static_cast<std::size_t>(
+        std::min<std::int64_t>(std::clamp<std::size_t>(wanted + 1, 1, MaxReadFrames), readable));
     m_pcm.resize(frames * static_cast<std::size_t>(m_channels));
     const std::int64_t got = channel.readProcessed(m_pcm.data(), frames);
     // A read that fails ends playback as the end of the data does.
     if (got <= 0) {
         m_inputEnded = true;
         m_converter.flush(m_ready);
-        return true;
+        return Fill::Read;
     }
     m_read += got;
     m_marks.push_back(Mark { m_read, channel.positionFrames() });
     if (!m_converter.convert(m_pcm.data(), static_cast<std::size_t>(got), m_ready))
         m_inputEnded = true;
-    return true;
+    return Fill::Read;
 }
 
 void Voice::finish(Channel& channel)

@@ -44,12 +44,18 @@ public:
         return !m_heard.empty() && m_heard.back().frame > heardFrame;
     }
 
+    // Output frames render() can add without waiting for a live channel
+    // (see Channel::readableFrames); Channel::Unlimited for others. Across
+    // rates it leaves the resampler's hold-back aside, so it may fall short.
+    std::int64_t readableFrames(Channel& channel) const;
+
     // Adds the playing channel's next frames to the block, at its volume and
     // through envelope when there is one. Fires the channel's position syncs
     // at the frame where playback reaches them and its End syncs after its
     // last frame; stops where the channel stops playing (its end, or a
-    // callback that stops or frees it). Returns the frames of the block up to
-    // that point: all of them while it plays on.
+    // callback that stops or frees it) and where a live channel has nothing
+    // more yet. Returns the frames of the block up to that point: all of
+    // them while it plays on.
     std::size_t render(Channel& channel, MixBlock& block, VolumeEnvelope* envelope = nullptr);
 
 private:
@@ -64,10 +70,13 @@ private:
         std::int64_t position;
     };
 
+    enum class Fill { Read, Waiting, Ended };
+
     std::size_t readyFrames() const { return m_ready.size() / 2 - m_readyAt; }
-    // Reads and converts about outFrames more output frames. False once the
-    // channel's data has ended and everything is converted.
-    bool fill(Channel& channel, std::size_t outFrames);
+    // Reads and converts about outFrames more output frames. Waiting when a
+    // live channel has nothing yet; Ended once the channel's data has ended
+    // and everything is converted.
+    Fill fill(Channel& channel, std::size_t outFrames);
     void finish(Channel& channel);
     std::int64_t positionAt(std::int64_t output) const;
     // The first output frame at which the channel reaches position; none

@@ -1,0 +1,85 @@
+#include "engine/sdl_capture.h"
+
+#include "engine/engine.h"
+#include "engine/error.h"
+#include "engine/sdl_library.h"
+
+#include <cstring>
+
+namespace zv::engine {
+namespace {
+
+// About 23 ms at 44.1 kHz: the size of the blocks a capture hands on.
+constexpr Uint16 BlockFrames = 1024;
+
+} // namespace
+
+std::optional<SdlCapture::DeviceList> SdlCapture::devices()
+{
+    const SdlAudioSubsystem subsystem;
+    if (!subsystem.ready())
+        return fail(NoDevice, std::optional<DeviceList> {});
+    const SdlLibrary& sdl = *sdlLibrary();
+    // Asked first: it lists the devices again, which would end the life of
+    // the names read below.
+    char* defaultName = nullptr;
+    SDL_AudioSpec spec {};
+    if (sdl.GetDefaultAudioInfo(&defaultName, &spec, 1) != 0)
+        defaultName = nullptr;
+    DeviceList list;
+    const int count = sdl.GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sdl.GetAudioDeviceName(i, 1);
+        if (!name)
+            continue;
+        if (defaultName && list.defaultIndex < 0 && std::strcmp(name, defaultName) == 0)
+            list.defaultIndex = static_cast<int>(list.names.size());
+        list.names.emplace_back(name);
+    }
+    sdl.free(defaultName);
+    return list;
+}
+
+std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device, int rate, int channels, Sink sink)
+{
+    auto capture = std::make_unique<SdlCapture>(Key {}, std::move(sink));
+    if (!capture->m_subsystem.ready())
+        return fail(NoDevice, std::unique_ptr<SdlCapture> {});
+    SDL_AudioSpec wanted {};
+    wanted.freq = rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = BlockFrames;
+    wanted.callback = &SdlCapture::callback;
+    wanted.userdata = capture.get();
+    SDL_AudioSpec obtained {};
+    capture->m_device
+        = sdlLibrary()->OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &wanted, &obtained, 0);
+    if (capture->m_device == 0)
+        return fail(NoDevice, std::unique_ptr<SdlCapture> {});
+    return capture;
+}
+
+SdlCapture::SdlCapture(Key, Sink sink)
+    : m_sink(std::move(sink))
+{
+}
+
+SdlCapture::~SdlCapture()
+{
+    if (m_device != 0)
+        sdlLibrary()->CloseAudioDevice(m_device);
+}
+
+void SdlCapture::pause(bool paused)
+{
+    sdlLibrary()->PauseAudioDevice(m_device, paused ? 1 : 0);
+}
+
+void SDLCALL SdlCapture::callback(void* self, Uint8* stream, int bytes)
+{
+    static_cast<SdlCapture*>(self)->m_sink(
+        reinterpret_cast<const std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+}
+
+} // namespace zv::engine

@@ -1,0 +1,120 @@
+#include "support/pulse_server.h"
+
+#include "support/command.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace zvtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The environment with name set to value.
+std::vector<std::string> environmentWith(
+    std::vector<std::string> env, const std::string& name, const std::string& value)
+{
+    std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name + "="); });
+    env.push_back(name + "=" + value);
+    return env;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+PulseServer::PulseServer()
+    : m_address("PULSE_SERVER", "unix:" + m_dir.file("native"))
+{
+    const std::string log = m_dir.file("pulse.log");
+    std::vector<std::string> args { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+        "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_dir.file("native"),
+        "--load=module-null-sink sink_name=zvnull" };
+    // Its runtime and home folders are the test's, so it shares nothing with
+    // a server the machine may run.
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry)
+        env.emplace_back(*entry);
+    env = environmentWith(env, "XDG_RUNTIME_DIR", m_dir.path().string());
+    env = environmentWith(env, "HOME", m_dir.path().string());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error(std::string("pulseaudio could not be started: ") + std::strerror(rc));
+
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            throw std::runtime_error("pulseaudio exited: " + readAll(log));
+        }
+        if (runCommand({ "pactl", "info" }).exitCode == 0)
+            return;
+        std::this_thread::sleep_for(50ms);
+    }
+    stop();
+    throw std::runtime_error("pulseaudio did not answer: " + readAll(log));
+}
+
+PulseServer::~PulseServer()
+{
+    stop();
+}
+
+void PulseServer::addSineSource(int hz)
+{
+    const auto result
+        = runCommand({ "pactl", "load-module", "module-sine-source", "frequency=" + std::to_string(hz) });
+    if (result.exitCode != 0)
+        throw std::runtime_error("the sine source could not be added: " + result.err);
+}
+
+void PulseServer::stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+} // namespace zvtest
