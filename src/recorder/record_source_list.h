@@ -1,0 +1,21 @@
+#pragma once
+// The sources the recorder lists and the one it selects at first.
+
+#include "recorder/record_input.h"
+
+#include <vector>
+
+struct TRecordSource {
+    TInputInfo Info;
+    bool IsMix = false;
+};
+
+struct TRecordSourceList {
+    std::vector<TRecordSource> Sources; // in the model's order
+    int Selected = -1; // position in Sources; -1 for none
+};
+
+// The inputs of an initialised model, each with its mix flag. The selection
+// is the last mix source; without one, the last switched-on source; without
+// one, nothing.
+TRecordSourceList ListRecordSources(TRecordInput& input);
