@@ -191,6 +191,7 @@ std::string UsageText()
            "  zelvora-cli play SOURCE [--start TIME] [--end TIME] [音效选项]\n"
            "  zelvora-cli join FILE... -o OUTPUT [--fade SECONDS] [--gap SECONDS] [--bitrate KBPS] "
            "[--force]\n"
+           "  zelvora-cli sources\n"
            "\n"
            "info 在各行写出 length_ms、rate、channels 和 format。\n"
            "TIME 的格式为 mm:ss.zzz，例如 01:30.250；从 100 分钟起分钟为三位或更多位。\n"
@@ -224,7 +225,10 @@ std::string UsageText()
            "  --bitrate KBPS          同 cut，默认 128\n"
            "  --force                 覆盖已经存在的输出文件\n"
            "\n"
-           "退出码：0 输出文件已完整写成（play：已放完）；1 失败；2 命令行有误。\n";
+           "sources 列出录音窗口会列出的音源，每行一个：编号、制表符、mix（录得到电脑\n"
+           "所播放声音的音源）或 -、制表符、名称。\n"
+           "\n"
+           "退出码：0 输出文件已完整写成（play：已放完；sources：已列出）；1 失败；2 命令行有误。\n";
 }
 
 std::string ShortUsageText()
@@ -233,6 +237,7 @@ std::string ShortUsageText()
            "      zelvora-cli cut SOURCE -o OUTPUT --start TIME --end TIME [选项]\n"
            "      zelvora-cli play SOURCE [--start TIME] [--end TIME] [音效选项]\n"
            "      zelvora-cli join FILE... -o OUTPUT [选项]\n"
+           "      zelvora-cli sources\n"
            "详见 zelvora-cli --help。\n";
 }
 
@@ -250,6 +255,13 @@ bool WantsHelp(const std::vector<std::string>& args)
 std::string ParseInfoOptions(const std::vector<std::string>& args)
 {
     return OneFile(SplitArgs(args, {}, {}));
+}
+
+void ParseSourcesOptions(const std::vector<std::string>& args)
+{
+    const TRawArgs raw = SplitArgs(args, {}, {});
+    if (!raw.Files.empty())
+        throw TUsageError("sources 不带参数，多余的参数：" + raw.Files.front());
 }
 
 TCutOptions ParseCutOptions(const std::vector<std::string>& args)

@@ -62,6 +62,7 @@ std::string ShortUsageText();
 bool WantsHelp(const std::vector<std::string>& args);
 // Arguments after the command word. Throw TUsageError.
 std::string ParseInfoOptions(const std::vector<std::string>& args);
+void ParseSourcesOptions(const std::vector<std::string>& args);
 TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
 TJoinOptions ParseJoinOptions(const std::vector<std::string>& args);

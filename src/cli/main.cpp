@@ -1,6 +1,7 @@
-// zelvora-cli: the cut job, the join and the effect preview on a terminal. Exit codes:
-// 0 when the asked-for output is complete (or the range has played), 1 on
-// failure, 2 on a command line that cannot run.
+// zelvora-cli: the cut job, the join, the effect preview and the recording
+// sources on a terminal. Exit codes: 0 when the asked-for output is complete
+// (or the range has played, or the sources are listed), 1 on failure, 2 on a
+// command line that cannot run.
 
 #include "audio/app_error.h"
 #include "audio/dialogs_service.h"
@@ -11,6 +12,7 @@
 #include "info_command.h"
 #include "join_command.h"
 #include "play_command.h"
+#include "sources_command.h"
 #include "terminal_dialogs.h"
 
 #include <iostream>
@@ -44,7 +46,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut、play 或 join）");
+        throw TUsageError("缺少命令（info、cut、play、join 或 sources）");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -67,6 +69,11 @@ int Run(const std::vector<std::string>& args)
         if (!engine.Opened())
             throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
         return RunPlay(options);
+    }
+    if (args.front() == "sources") {
+        ParseSourcesOptions(rest);
+        const TEngineSession engine(zv::engine::NoSoundDevice);
+        return RunSources();
     }
     throw TUsageError("未知的命令：" + args.front());
 }

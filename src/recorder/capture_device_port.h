@@ -3,23 +3,17 @@
 // device list and the choice of the device captures open. The engine stands
 // behind it in the program (TEngineCaptureDevices); tests put a fake there.
 
-#include <string>
+#include "engine/engine.h"
+
 #include <vector>
-
-inline constexpr int DefaultCaptureDevice = -1;
-
-struct TCaptureDevice {
-    std::string Name;
-    bool Enabled = false;
-};
 
 class TCaptureDevicePort {
 public:
     virtual ~TCaptureDevicePort() = default;
 
     // In the order Init numbers them.
-    virtual std::vector<TCaptureDevice> Devices() = 0;
-    // Chooses the device (or the default one) later captures open.
+    virtual std::vector<zv::engine::RecordDeviceInfo> Devices() = 0;
+    // Chooses the device (or zv::engine::DefaultDevice) later captures open.
     virtual bool Init(int device) = 0;
     // Forgets the choice; harmless when there is none.
     virtual void Free() = 0;

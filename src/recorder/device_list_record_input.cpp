@@ -23,16 +23,16 @@ TDeviceListRecordInput::TDeviceListRecordInput(std::unique_ptr<TCaptureDevicePor
 
 bool TDeviceListRecordInput::Init()
 {
-    return m_devices->Init(DefaultCaptureDevice);
+    return m_devices->Init(zv::engine::DefaultDevice);
 }
 
 TInputInfoArray TDeviceListRecordInput::GetInputs()
 {
     TInputInfoArray inputs;
-    const std::vector<TCaptureDevice> devices = m_devices->Devices();
+    const std::vector<zv::engine::RecordDeviceInfo> devices = m_devices->Devices();
     for (std::size_t n = 0; n < devices.size(); ++n) {
-        if (devices[n].Enabled)
-            inputs.push_back({ ListedName(devices[n].Name), static_cast<int>(n), true });
+        if (devices[n].enabled)
+            inputs.push_back({ ListedName(devices[n].name), static_cast<int>(n), true });
     }
     return inputs;
 }
@@ -50,10 +50,10 @@ void TDeviceListRecordInput::SelectInput(int Index, float Volume)
 
 bool TDeviceListRecordInput::IsMixInput(int Index)
 {
-    const std::vector<TCaptureDevice> devices = m_devices->Devices();
+    const std::vector<zv::engine::RecordDeviceInfo> devices = m_devices->Devices();
     if (Index < 0 || Index >= static_cast<int>(devices.size()))
         return false;
-    const std::string& name = devices[static_cast<std::size_t>(Index)].Name;
+    const std::string& name = devices[static_cast<std::size_t>(Index)].name;
     return name.find("MIX") != std::string::npos || name.find("混音") != std::string::npos
         || name.starts_with("Monitor of ");
 }

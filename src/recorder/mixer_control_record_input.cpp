@@ -26,7 +26,7 @@ TMixerControlRecordInput::TMixerControlRecordInput(
 
 bool TMixerControlRecordInput::Init()
 {
-    return m_devices->Init(DefaultCaptureDevice);
+    return m_devices->Init(zv::engine::DefaultDevice);
 }
 
 TInputInfoArray TMixerControlRecordInput::GetInputs()

@@ -17,6 +17,7 @@ TEST(CliUsageTest, HelpDescribesBothCommands)
     EXPECT_THAT(r.out, HasSubstr("zelvora-cli info SOURCE"));
     EXPECT_THAT(r.out, HasSubstr("zelvora-cli cut SOURCE -o OUTPUT --start TIME --end TIME"));
     EXPECT_THAT(r.out, HasSubstr("--eq-preset"));
+    EXPECT_THAT(r.out, HasSubstr("zelvora-cli sources\n"));
 }
 
 TEST(CliUsageTest, InfoTellsLengthRateChannelsAndFormat)
@@ -62,6 +63,7 @@ TEST(CliUsageTest, BadCommandLinesExitWith2)
         { { "split", src }, "未知的命令：split" },
         { { "info" }, "缺少源文件" },
         { { "info", src, src }, "只能给出一个源文件" },
+        { { "sources", src }, "sources 不带参数，多余的参数：" + src },
         { { "cut", src, "--start", "00:00.000", "--end", "00:01.000" }, "缺少输出文件（--output）" },
         { { "cut", src, "-o", out, "--end", "00:01.000" }, "缺少开始时间（--start）" },
         { { "cut", src, "-o", out, "--start", "1:30", "--end", "00:01.000" }, "选项 --start 的时间无效" },

@@ -22,7 +22,7 @@ namespace {
 // A capture side whose devices are given, and on which choosing the devices
 // told fails with a code. Records what was done to it, in order.
 struct CaptureState {
-    std::vector<TCaptureDevice> devices;
+    std::vector<zv::engine::RecordDeviceInfo> devices;
     std::map<int, int> failingInits; // device -> engine code
     std::vector<std::string> events;
 };
@@ -33,7 +33,7 @@ public:
         : m_state(state)
     {
     }
-    std::vector<TCaptureDevice> Devices() override { return m_state.devices; }
+    std::vector<zv::engine::RecordDeviceInfo> Devices() override { return m_state.devices; }
     bool Init(int device) override
     {
         m_state.events.push_back("init " + std::to_string(device));
