@@ -2,17 +2,19 @@
 
 #include "support/command.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -39,6 +41,20 @@ std::string readAll(const std::string& path)
 
 } // namespace
 
+// What the sanitizers find inside libpulse, as SDL 2.26's PulseAudio driver
+// uses it, is not the engine's: the driver quits with operations still
+// pending (its device-change queries), and its hotplug thread runs the
+// client's main loop without the lock the other threads take.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse\n";
+}
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libpulse\n";
+}
+
 PulseServer::PulseServer()
     : m_address("PULSE_SERVER", "unix:" + m_dir.file("native"))
 {
@@ -63,15 +79,26 @@ PulseServer::PulseServer()
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error(std::string("pulseaudio could not be started: ") + std::strerror(rc));
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (devNull < 0 || logFd < 0)
+        throw std::runtime_error("pulseaudio's log cannot be written: " + log);
+    const pid_t parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0) {
+        // It goes with the test, even one that crashes before stopping it.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        dup2(devNull, 0);
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(devNull);
+    close(logFd);
+    if (m_pid < 0)
+        throw std::runtime_error(std::string("pulseaudio could not be started: ") + std::strerror(errno));
 
     for (int attempt = 0; attempt < 200; ++attempt) {
         int status = 0;
