@@ -44,8 +44,10 @@ void TMixerControlRecordInput::SelectInput(int Index, float Volume)
 {
     const std::vector<TMixerControl> controls = m_mixer->Controls();
     const TMixerControl* chosen = At(controls, Index);
-    if (!chosen || !chosen->HasCaptureSwitch)
+    if (!chosen || !chosen->HasCaptureSwitch) {
+        m_captureVolume = Volume;
         return;
+    }
     // The chosen input last, so that it ends switched on whatever switching
     // the others does on a card whose inputs exclude each other.
     for (std::size_t i = 0; i < controls.size(); ++i) {

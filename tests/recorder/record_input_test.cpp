@@ -215,7 +215,7 @@ TEST(MixerControlRecordInputTest, SelectInputSwitchesOnlyTheChosenInputOnAndSets
     const std::vector<Case> cases {
         { 1, true, { "Mic" }, { { 1, 0.6f } }, 1.0f }, { 3, true, { "Line" }, { { 3, 0.6f } }, 1.0f },
         { 4, true, { "Mix" }, { { 6, 0.6f } }, 1.0f }, { 4, false, { "Mix" }, {}, 0.6f },
-        { 0, true, { "Mic", "Mix" }, {}, 1.0f }, // not an input: nothing changes
+        { 0, true, { "Mic", "Mix" }, {}, 0.6f }, // not an input: the card stays as it was
     };
     for (const Case& c : cases) {
         MixerState mixer;
