@@ -315,3 +315,39 @@ TEST_F(RecordingTest, FinishedRecordingReplacesThePreviousOne)
 }
 
 } // namespace
+
+namespace {
+
+// Inputs all switched off and none a mix source, as a sound card's mixer
+// may have them: the window selects none.
+class SwitchedOffInputs : public TRecordInput {
+public:
+    bool Init() override { return true; }
+    TInputInfoArray GetInputs() override { return { { "Line", 3, false }, { "Mic", 5, false } }; }
+    void SelectInput(int Index, float Volume) override
+    {
+        Selected = Index;
+        SelectedVolume = Volume;
+    }
+    bool IsMixInput(int) override { return false; }
+    float CaptureVolume() const override { return 1.0f; }
+
+    int Selected = -1;
+    float SelectedVolume = 0;
+};
+
+} // namespace
+
+TEST(RecordingSourceTest, WithNothingSelectedTheFirstSourceIsUsed)
+{
+    SwitchedOffInputs inputs;
+    TRecording recording(inputs);
+    TempDir dir;
+    try {
+        recording.Start(dir.file("record.mp3"), settings(-1, 70, 0));
+    } catch (const TRecordError&) {
+        // Without a capture device for the engine; the source was chosen first.
+    }
+    EXPECT_EQ(inputs.Selected, 3);
+    EXPECT_FLOAT_EQ(inputs.SelectedVolume, 0.7f);
+}
