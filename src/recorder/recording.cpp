@@ -98,11 +98,10 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
         const std::filesystem::path absolute = std::filesystem::absolute(target, absoluteError);
         m_partial.emplace(absoluteError ? std::filesystem::path(target) : absolute);
         const bool mixed = backing && !m_source.IsMix;
-        if (backing && !mixed) {
-            // The track reaches the recording through the speakers and the mix source.
+        // For a mix source the track reaches the recording through the
+        // speakers; in a mixed recording the singer hears it.
+        if (backing && !mixed)
             OpenBacking(0, m_backingPlayer);
-            ze::channelPlay(m_backingPlayer.get(), true);
-        }
         ApplyInputSelection();
         StreamGuard capture(StartCapture());
         if (mixed || limited) {
@@ -119,7 +118,6 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
             }
             m_mixer.reset(mixer.release());
             StartEncoder(m_mixer.get());
-            ze::channelPlay(m_backingPlayer.get(), true);
         } else {
             m_capture.reset(capture.release());
             m_captureHandle = m_capture.get();
@@ -130,6 +128,8 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
         throw;
     }
     ze::channelPlay(m_captureHandle, false);
+    // Once the capture runs, so the recording holds the track from its start.
+    ze::channelPlay(m_backingPlayer.get(), true);
 }
 
 void TRecording::ApplyInputSelection()

@@ -91,6 +91,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server) << s_startError;
+        // Other suites leave the no-sound device open; the backing track
+        // plays to the server's null sink.
+        zv::engine::shutdown();
+        m_engine = std::make_unique<TEngineSession>(zv::engine::DefaultDevice);
         ASSERT_TRUE(m_engine->Opened()) << "the server's null sink";
         ASSERT_TRUE(m_input->Init());
         for (const TRecordSource& source : ListRecordSources(*m_input).Sources) {
@@ -123,7 +127,13 @@ protected:
     static inline std::unique_ptr<PulseServer> s_server;
     static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
-    std::unique_ptr<TEngineSession> m_engine = std::make_unique<TEngineSession>(zv::engine::DefaultDevice);
+    void TearDown() override
+    {
+        m_engine.reset();
+        zv::engine::init(zv::engine::NoSoundDevice, Rate);
+    }
+
+    std::unique_ptr<TEngineSession> m_engine;
     std::unique_ptr<TRecordInput> m_input = CreateRecordInput();
     int m_sine = -1;
     int m_monitor = -1;
@@ -257,7 +267,7 @@ TEST_F(RecordingTest, FailedStartsLeaveThePreviousRecordingAndNothingRunning)
     }
 }
 
-TEST_F(RecordingTest, EncoderMissingStopsTheBackingTrackPlayingForAMixSource)
+TEST_F(RecordingTest, EncoderMissingLeavesNoBackingTrackPlayingForAMixSource)
 {
     {
         TempDir emptyPath;
