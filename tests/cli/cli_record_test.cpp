@@ -79,9 +79,19 @@ protected:
         ASSERT_FALSE(m_sine.empty()) << sources.out;
     }
 
+    // The leaks a sanitizer build finds in libpulse, as SDL's driver uses it,
+    // are not the program's.
+    static std::string leakSuppressions(const TempDir& dir)
+    {
+        writeBytes(dir.file("lsan.supp"), "leak:libpulse\n");
+        return "suppressions=" + dir.file("lsan.supp");
+    }
+
     static inline std::unique_ptr<PulseServer> s_server;
     static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
+    TempDir m_sanitizerDir;
+    ScopedEnv m_leaks { "LSAN_OPTIONS", leakSuppressions(m_sanitizerDir) };
     std::string m_sine;
     TempDir m_dir;
 };
