@@ -3,7 +3,7 @@
 // volume to each block and hands it to the stream's own thread, which keeps
 // it for reading and then either reads it through itself (effects, encoder,
 // syncs) or leaves it to the reader, and finally runs the per-block callback
-// (see recordStart in engine.h). The callback runs on the stream's thread,
+// (see Recording in engine.h). The callback runs on the stream's thread,
 // not SDL's, so it may pause, stop or free the capture: nothing it calls
 // waits for the thread it runs on.
 //

@@ -86,11 +86,10 @@ Handle streamCreateFile(const std::string& path, std::uint32_t flags);
 // not ASF, WmaProtected for DRM, WmaUnavailable when the codec has no decoder.
 Handle streamCreateWmaFile(const std::string& path, std::uint32_t flags);
 // Frees a file stream, a tempo stream, a mixer or a capture (and any encoder
-// on it). A
-// playing channel falls silent at once; a mixer's source leaves its mixer; a
-// mixer frees its auto-free sources and lets the others go. Waits for a sync
-// callback of the channel in progress on another thread; once it returns, no
-// callback of the channel runs.
+// on it). A playing channel falls silent at once; a mixer's source leaves its
+// mixer; a mixer frees its auto-free sources and lets the others go. Waits
+// for a sync callback of the channel in progress on another thread; once it
+// returns, no callback of the channel runs.
 bool streamFree(Handle stream);
 
 struct ChannelInfo {
@@ -269,7 +268,10 @@ bool fxGetVolume(Handle fx, float& level);
 // tells Playing while it captures, Paused, or Stopped. streamFree stops it
 // and frees it; it waits for the capture's callback in progress unless
 // called from it, so do not free a capture while holding up its callback
-// (from a sync callback of a mixer its callback pulls, say).
+// (from a sync callback of a mixer its callback pulls, say). Stopping and
+// freeing also wait until the device's next block has come, as SDL's
+// PulseAudio driver notices a closing device only then: a few milliseconds
+// for a sound card, up to two seconds for a source that sends in bursts.
 //
 // Attribute::Volume on a capture is its input volume: a gain applied to
 // every sample as it is captured, so the callback, the buffer, an encoder and
@@ -279,11 +281,11 @@ bool fxGetVolume(Handle fx, float& level);
 struct RecordDeviceInfo {
     std::string name;
     bool enabled = true; // every listed device can be recorded from
-    bool isDefault = false; // the sound server's default source
 };
 // The capture devices now, in the order recordInit numbers them. Needs no
 // init: it starts SDL's audio itself when nothing holds it. Empty with
-// NoDevice when SDL's audio cannot start.
+// NoDevice when SDL's audio cannot start. Which device is the sound server's
+// default is not told; DefaultDevice records from it.
 std::vector<RecordDeviceInfo> recordGetDevices();
 // Chooses the device later captures open: an index of recordGetDevices or
 // DefaultDevice. AlreadyInitialised until recordFree; NoDevice for an index

@@ -25,13 +25,12 @@ CaptureStream* asCapture(const LockedChannel& channel)
 
 std::vector<RecordDeviceInfo> recordGetDevices()
 {
-    const auto list = SdlCapture::devices();
-    if (!list)
+    const auto names = SdlCapture::devices();
+    if (!names)
         return {};
     std::vector<RecordDeviceInfo> devices;
-    for (std::size_t i = 0; i < list->names.size(); ++i)
-        devices.push_back(
-            RecordDeviceInfo { list->names[i], true, static_cast<int>(i) == list->defaultIndex });
+    for (const std::string& name : *names)
+        devices.push_back(RecordDeviceInfo { name, true });
     setError(Ok);
     return devices;
 }
@@ -50,10 +49,10 @@ bool recordInit(int device)
         return fail(NoDevice, false);
     std::string name;
     if (device != DefaultDevice) {
-        const auto list = SdlCapture::devices();
-        if (!list || device < 0 || static_cast<std::size_t>(device) >= list->names.size())
+        const auto names = SdlCapture::devices();
+        if (!names || device < 0 || static_cast<std::size_t>(device) >= names->size())
             return fail(NoDevice, false);
-        name = list->names[static_cast<std::size_t>(device)];
+        name = (*names)[static_cast<std::size_t>(device)];
     }
     const EngineLock engine;
     if (engine->recordDevice)

@@ -4,8 +4,6 @@
 #include "engine/error.h"
 #include "engine/sdl_library.h"
 
-#include <cstring>
-
 namespace zv::engine {
 namespace {
 
@@ -14,30 +12,19 @@ constexpr Uint16 BlockFrames = 1024;
 
 } // namespace
 
-std::optional<SdlCapture::DeviceList> SdlCapture::devices()
+std::optional<std::vector<std::string>> SdlCapture::devices()
 {
     const SdlAudioSubsystem subsystem;
     if (!subsystem.ready())
-        return fail(NoDevice, std::optional<DeviceList> {});
+        return fail(NoDevice, std::optional<std::vector<std::string>> {});
     const SdlLibrary& sdl = *sdlLibrary();
-    // Asked first: it lists the devices again, which would end the life of
-    // the names read below.
-    char* defaultName = nullptr;
-    SDL_AudioSpec spec {};
-    if (sdl.GetDefaultAudioInfo(&defaultName, &spec, 1) != 0)
-        defaultName = nullptr;
-    DeviceList list;
+    std::vector<std::string> names;
     const int count = sdl.GetNumAudioDevices(1);
     for (int i = 0; i < count; ++i) {
-        const char* name = sdl.GetAudioDeviceName(i, 1);
-        if (!name)
-            continue;
-        if (defaultName && list.defaultIndex < 0 && std::strcmp(name, defaultName) == 0)
-            list.defaultIndex = static_cast<int>(list.names.size());
-        list.names.emplace_back(name);
+        if (const char* name = sdl.GetAudioDeviceName(i, 1))
+            names.emplace_back(name);
     }
-    sdl.free(defaultName);
-    return list;
+    return names;
 }
 
 std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device, int rate, int channels, Sink sink)

@@ -29,13 +29,11 @@ public:
     // for the device (pausing or closing it).
     using Sink = std::function<void(const std::int16_t* samples, std::size_t count)>;
 
-    struct DeviceList {
-        std::vector<std::string> names;
-        int defaultIndex = -1; // none when the driver does not tell
-    };
-    // The capture devices now; nullopt with NoDevice recorded when SDL's
-    // audio cannot start. Any thread.
-    static std::optional<DeviceList> devices();
+    // The names of the capture devices now; nullopt with NoDevice recorded
+    // when SDL's audio cannot start. Any thread. Which one is the default is
+    // not asked: SDL 2.26's PulseAudio driver replaces the default's name on
+    // its hotplug thread while that query reads it.
+    static std::optional<std::vector<std::string>> devices();
 
     // device: a name from devices(), empty for the default. Opens paused.
     // nullptr with NoDevice recorded when it cannot be opened.

@@ -25,9 +25,7 @@ const SdlLibrary* load()
         && bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice)
         && bind(library, "SDL_SetHint", sdl.SetHint)
         && bind(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices)
-        && bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName)
-        && bind(library, "SDL_GetDefaultAudioInfo", sdl.GetDefaultAudioInfo)
-        && bind(library, "SDL_free", sdl.free);
+        && bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName);
     return complete ? &sdl : nullptr;
 }
 

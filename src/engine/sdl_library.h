@@ -16,8 +16,6 @@ struct SdlLibrary {
     decltype(&SDL_SetHint) SetHint;
     decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices;
     decltype(&SDL_GetAudioDeviceName) GetAudioDeviceName;
-    decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo;
-    decltype(&SDL_free) free;
 };
 
 // Loads SDL2 once (any thread) and keeps it for the process's life; nullptr

@@ -113,17 +113,12 @@ TEST_F(CaptureTest, ListsTheServersSourcesWithItsMonitorAndChoosesOne)
     const auto devices = ze::recordGetDevices();
     ASSERT_EQ(ze::lastError(), ze::Ok);
     std::vector<std::string> names;
-    std::vector<std::string> defaults;
     for (const auto& d : devices) {
         names.push_back(d.name);
         EXPECT_TRUE(d.enabled) << d.name;
-        if (d.isDefault)
-            defaults.push_back(d.name);
     }
     EXPECT_NE(std::find(names.begin(), names.end(), "Monitor of Null Output"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "Sine source at 440 Hz"), names.end());
-    EXPECT_EQ(defaults, std::vector<std::string> { "Sine source at 440 Hz" })
-        << "the server's default source";
     ASSERT_TRUE(ze::init(ze::NoSoundDevice, Rate));
 
     EXPECT_EQ(ze::recordStart(Rate, 2, 0, {}), 0u);
@@ -216,10 +211,11 @@ TEST_F(CaptureTest, InputVolumeScalesWhatArrivesFromTheChangeOn)
     EXPECT_GE(firstLow * Window + Window, readBeforeChange)
         << "what was read before the change kept its level";
     for (std::size_t w = 0; w < p.size(); ++w) {
-        if (w + 1 < firstLow)
+        if (w + 1 < firstLow) {
             EXPECT_NEAR(p[w], fullPeak, 0.02f * fullPeak) << "window " << w;
-        else if (w > firstLow + 1)
+        } else if (w > firstLow + 1) {
             EXPECT_NEAR(p[w], 0.4f * fullPeak, 0.02f * fullPeak) << "window " << w;
+        }
     }
     const double from = static_cast<double>(firstLow) * Window / Rate;
     EXPECT_NEAR(
