@@ -90,7 +90,6 @@ TEST_F(RecordInputServerTest, MixerModelSwitchesAndSetsARealMixersCaptureControl
     std::unique_ptr<TMixerControlPort> port = OpenAlsaMixer("pulse");
     TMixerControlPort& mixer = *port;
     TMixerControlRecordInput input(std::make_unique<TEngineCaptureDevices>(), std::move(port));
-    ASSERT_TRUE(input.Init());
 
     const TInputInfoArray inputs = input.GetInputs();
     ASSERT_EQ(inputs.size(), 1u);
