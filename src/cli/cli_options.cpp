@@ -150,6 +150,16 @@ std::string RequiredOutput(const TRawArgs& raw)
     return *output;
 }
 
+int ParseWhole(const std::string& text, const std::string& option, int low, int high)
+{
+    const std::string rangeText
+        = "选项 " + option + " 必须是 " + std::to_string(low) + " 到 " + std::to_string(high) + " 之间的整数";
+    const double value = ParseInRange(text, option, low, high, rangeText);
+    if (value != std::floor(value))
+        throw TUsageError(rangeText + "：" + text);
+    return static_cast<int>(value);
+}
+
 const std::vector<std::string> EffectOptionNames { "--gain", "--tempo", "--fade-in", "--fade-out", "--eq",
     "--eq-preset" };
 
@@ -192,6 +202,8 @@ std::string UsageText()
            "  zelvora-cli join FILE... -o OUTPUT [--fade SECONDS] [--gap SECONDS] [--bitrate KBPS] "
            "[--force]\n"
            "  zelvora-cli sources\n"
+           "  zelvora-cli record -o OUTPUT --seconds N [--source INDEX] [--volume 10..100] [--backing FILE]\n"
+           "                     [--backing-volume 10..100] [--force]\n"
            "\n"
            "info 在各行写出 length_ms、rate、channels 和 format。\n"
            "TIME 的格式为 mm:ss.zzz，例如 01:30.250；从 100 分钟起分钟为三位或更多位。\n"
@@ -228,6 +240,17 @@ std::string UsageText()
            "sources 列出录音窗口会列出的音源，每行一个：编号、制表符、mix（录得到电脑\n"
            "所播放声音的音源）或 -、制表符、名称。\n"
            "\n"
+           "record 像录音窗口那样录音 N 秒，写成 MP3 文件后把路径写到标准输出；Ctrl-C 提前结束录音，\n"
+           "已录下的部分照样写成完整的文件：\n"
+           "  -o, --output FILE       输出文件\n"
+           "  --seconds N             录音时长（秒），大于 0、不超过 36000\n"
+           "  --source INDEX          音源编号（见 sources）；默认为录音窗口选中的音源\n"
+           "  --volume N              录音音量，10 到 100，默认 40\n"
+           "  --backing FILE          伴奏：选 mix 音源时伴奏从声音设备放出、随音源录下；\n"
+           "                          选其他音源时伴奏同样放出，并与录音直接混合\n"
+           "  --backing-volume N      伴奏音量，10 到 100，默认 100\n"
+           "  --force                 覆盖已经存在的输出文件\n"
+           "\n"
            "退出码：0 输出文件已完整写成（play：已放完；sources：已列出）；1 失败；2 命令行有误。\n";
 }
 
@@ -238,6 +261,7 @@ std::string ShortUsageText()
            "      zelvora-cli play SOURCE [--start TIME] [--end TIME] [音效选项]\n"
            "      zelvora-cli join FILE... -o OUTPUT [选项]\n"
            "      zelvora-cli sources\n"
+           "      zelvora-cli record -o OUTPUT --seconds N [选项]\n"
            "详见 zelvora-cli --help。\n";
 }
 
@@ -262,6 +286,38 @@ void ParseSourcesOptions(const std::vector<std::string>& args)
     const TRawArgs raw = SplitArgs(args, {}, {});
     if (!raw.Files.empty())
         throw TUsageError("sources 不带参数，多余的参数：" + raw.Files.front());
+}
+
+TRecordOptions ParseRecordOptions(const std::vector<std::string>& args)
+{
+    const TRawArgs raw = SplitArgs(args,
+        { "--output", "--seconds", "--source", "--volume", "--backing", "--backing-volume" }, { "--force" });
+    if (!raw.Files.empty())
+        throw TUsageError("record 不带文件参数，多余的参数：" + raw.Files.front());
+    TRecordOptions options;
+    options.Output = RequiredOutput(raw);
+    const std::string* seconds = Value(raw, "--seconds");
+    if (!seconds)
+        throw TUsageError("缺少录音时长（--seconds）");
+    options.Seconds = ParseNumber(*seconds, "--seconds");
+    if (options.Seconds <= 0 || options.Seconds > 36000)
+        throw TUsageError("录音时长必须大于 0、不超过 36000 秒：" + *seconds);
+    if (const auto* source = Value(raw, "--source"))
+        options.Source = ParseWhole(*source, "--source", 0, 9999);
+    if (const auto* volume = Value(raw, "--volume"))
+        options.Volume = ParseWhole(*volume, "--volume", 10, 100);
+    if (const auto* backing = Value(raw, "--backing")) {
+        if (backing->empty())
+            throw TUsageError("伴奏文件名为空");
+        options.Backing = *backing;
+    }
+    if (const auto* volume = Value(raw, "--backing-volume")) {
+        if (options.Backing.empty())
+            throw TUsageError("--backing-volume 需要和 --backing 一起用");
+        options.BackingVolume = ParseWhole(*volume, "--backing-volume", 10, 100);
+    }
+    options.Force = Value(raw, "--force") != nullptr;
+    return options;
 }
 
 TCutOptions ParseCutOptions(const std::vector<std::string>& args)

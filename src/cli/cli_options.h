@@ -54,6 +54,17 @@ struct TPlayOptions : TEffectOptions {
     std::optional<std::uint32_t> EndMs; // none: the end of the source
 };
 
+// A recording as the recorder window makes it, for a given length.
+struct TRecordOptions {
+    std::string Output;
+    double Seconds = 0;
+    std::optional<int> Source; // as zelvora-cli sources numbers it; none: the window's choice
+    int Volume = 40; // 10..100
+    std::string Backing; // empty: no backing track
+    int BackingVolume = 100; // 10..100
+    bool Force = false;
+};
+
 // The text --help prints.
 std::string UsageText();
 // The reminder shown with a usage error.
@@ -66,3 +77,4 @@ void ParseSourcesOptions(const std::vector<std::string>& args);
 TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
 TJoinOptions ParseJoinOptions(const std::vector<std::string>& args);
+TRecordOptions ParseRecordOptions(const std::vector<std::string>& args);

@@ -1,7 +1,7 @@
-// zelvora-cli: the cut job, the join, the effect preview and the recording
-// sources on a terminal. Exit codes: 0 when the asked-for output is complete
-// (or the range has played, or the sources are listed), 1 on failure, 2 on a
-// command line that cannot run.
+// zelvora-cli: the cut job, the join, the effect preview, the recording
+// sources and the recording on a terminal. Exit codes: 0 when the asked-for
+// output is complete (or the range has played, or the sources are listed), 1
+// on failure, 2 on a command line that cannot run.
 
 #include "audio/app_error.h"
 #include "audio/dialogs_service.h"
@@ -12,6 +12,7 @@
 #include "info_command.h"
 #include "join_command.h"
 #include "play_command.h"
+#include "record_command.h"
 #include "sources_command.h"
 #include "terminal_dialogs.h"
 
@@ -46,7 +47,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut、play、join 或 sources）");
+        throw TUsageError("缺少命令（info、cut、play、join、sources 或 record）");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -74,6 +75,15 @@ int Run(const std::vector<std::string>& args)
         ParseSourcesOptions(rest);
         const TEngineSession engine(zv::engine::NoSoundDevice);
         return RunSources();
+    }
+    if (args.front() == "record") {
+        const TRecordOptions options = ParseRecordOptions(rest);
+        // A backing track is played aloud, for the singer or for a mix source to hear.
+        const TEngineSession engine(
+            options.Backing.empty() ? zv::engine::NoSoundDevice : zv::engine::DefaultDevice);
+        if (!engine.Opened())
+            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+        return RunRecord(options);
     }
     throw TUsageError("未知的命令：" + args.front());
 }

@@ -166,6 +166,11 @@ void CaptureStream::captured(const std::int16_t* samples, std::size_t count)
     const std::size_t frames = count / ch;
     if (frames == 0)
         return;
+    // The volume given before the first block holds from the first sample.
+    if (!m_capturedAny) {
+        m_appliedGain = gain;
+        m_capturedAny = true;
+    }
     if (gain == 1.0f && m_appliedGain == 1.0f) {
         m_incoming->append(samples, count);
         return;

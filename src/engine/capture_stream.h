@@ -97,6 +97,7 @@ private:
 
     std::atomic<float> m_gain { 1.0f };
     float m_appliedGain = 1.0f; // SDL's thread only
+    bool m_capturedAny = false; // SDL's thread only
     std::vector<std::int16_t> m_scaled; // SDL's thread only
 
     // From SDL's thread to the stream's; shared, as a thread that frees its

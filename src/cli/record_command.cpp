@@ -1,0 +1,86 @@
+#include "record_command.h"
+
+#include "audio/app_error.h"
+#include "engine/engine.h"
+#include "jobs/output_path.h"
+#include "recorder/record_input_factory.h"
+#include "recorder/record_messages.h"
+#include "recorder/record_source_list.h"
+#include "recorder/recording.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onRecordInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Unlike a cut's, an interrupted recording is finished, not given up: the
+// signal only ends the wait. The encoder runs in a process group of its own,
+// so a Ctrl-C at the terminal does not reach it.
+void CatchInterrupts()
+{
+    struct sigaction action { };
+    action.sa_handler = onRecordInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction(signal, &action, nullptr);
+}
+
+std::unique_ptr<TRecordInput> ReadyInput(const std::optional<int>& source)
+{
+    std::unique_ptr<TRecordInput> input = CreateRecordInput();
+    if (!input->Init()) {
+        const int code = zv::engine::lastError();
+        throw AppError(RecordErrorText(RecordInitFailedText, code), code);
+    }
+    const TRecordSourceList list = ListRecordSources(*input);
+    if (list.Sources.empty())
+        throw AppError(NoRecordSourceText);
+    if (source && std::none_of(list.Sources.begin(), list.Sources.end(), [&](const TRecordSource& listed) {
+            return listed.Info.Index == *source;
+        }))
+        throw AppError(
+            "没有编号为 " + std::to_string(*source) + " 的音源，可用的音源见 zelvora-cli sources。");
+    return input;
+}
+
+} // namespace
+
+int RunRecord(const TRecordOptions& options)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(options.Output, error);
+    const std::string output = error ? options.Output : absolute.string();
+    if (!options.Backing.empty() && !OutputIsNoInput(output, { options.Backing }))
+        return 1;
+    if (std::filesystem::is_directory(output, error))
+        throw AppError("输出文件不能是一个目录：" + output);
+    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(output, error)))
+        throw AppError("文件“" + output + "”已经存在。要覆盖它，请加上 --force。");
+
+    const std::unique_ptr<TRecordInput> input = ReadyInput(options.Source);
+    TRecordingSettings settings;
+    settings.Source = options.Source.value_or(-1);
+    settings.Volume = options.Volume;
+    settings.BackingFile = options.Backing;
+    settings.BackingVolume = options.BackingVolume;
+    settings.MaxSeconds = options.Seconds;
+
+    CatchInterrupts();
+    TRecording recording(*input);
+    recording.Start(output, settings);
+    while (!g_interrupted && !recording.WaitEnded(std::chrono::milliseconds(100))) { }
+    recording.Stop();
+    std::cout << output << '\n';
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "recorder/recording.h"
+
+#include "audio/audio_stream.h"
+#include "audio/encoder_command.h"
+#include "jobs/encoder_result.h"
+#include "recorder/record_messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace ze = zv::engine;
+
+namespace {
+
+constexpr int Rate = 44100;
+constexpr int Channels = 2;
+constexpr std::uint64_t FrameBytes = Channels * 2;
+constexpr double BytesPerSecond = Rate * FrameBytes;
+constexpr std::size_t PullSamples = 8192;
+constexpr auto PeakHold = std::chrono::seconds(1);
+const std::string BackingCaption = "伴奏";
+
+[[noreturn]] void FailToStart(const std::string& text, int code)
+{
+    throw TRecordError(RecordErrorText(text, code), code);
+}
+
+float Fraction(int volume)
+{
+    return static_cast<float>(std::clamp(volume, 10, 100)) / 100.0f;
+}
+
+} // namespace
+
+TRecordError::TRecordError(const std::string& text, int engineCode, std::string caption)
+    : AppError(text, engineCode)
+    , m_caption(std::move(caption))
+{
+}
+
+TRecording::TRecording(TRecordInput& input)
+    : m_input(input)
+{
+}
+
+TRecording::~TRecording()
+{
+    Abandon();
+}
+
+TRecording::TSource TRecording::ChooseSource(int index)
+{
+    const TRecordSourceList list = ListRecordSources(m_input);
+    if (list.Sources.empty())
+        throw TRecordError("未找到录音设备，无法录音", 0);
+    if (index < 0) {
+        const TRecordSource& chosen = list.Sources[static_cast<std::size_t>(std::max(list.Selected, 0))];
+        return { chosen.Info.Index, chosen.IsMix };
+    }
+    for (const TRecordSource& source : list.Sources) {
+        if (source.Info.Index == index)
+            return { index, source.IsMix };
+    }
+    throw TRecordError("未找到录音设备，无法录音", 0);
+}
+
+void TRecording::Start(const std::string& target, const TRecordingSettings& settings)
+{
+    if (Running())
+        return;
+    m_source = ChooseSource(settings.Source);
+    m_volume = Fraction(settings.Volume);
+    m_backingVolume = Fraction(settings.BackingVolume);
+    const bool limited = settings.MaxSeconds > 0;
+    m_limitBytes = limited ? static_cast<std::uint64_t>(settings.MaxSeconds * Rate) * FrameBytes
+                           : std::numeric_limits<std::uint64_t>::max();
+    m_backingFile = settings.BackingFile;
+    const bool backing = !settings.BackingFile.empty();
+    std::error_code error;
+    if (backing && !std::filesystem::is_regular_file(settings.BackingFile, error))
+        throw TRecordError("伴奏文件不存在，无法启用伴奏。", 0, BackingCaption);
+
+    m_stopping = false;
+    m_encoderQuit = false;
+    m_ended = false;
+    {
+        const std::lock_guard lock(m_peakLock);
+        m_heldPeak = 0;
+    }
+    try {
+        // First, so a folder that cannot take the file fails before anything sounds.
+        std::error_code absoluteError;
+        const std::filesystem::path absolute = std::filesystem::absolute(target, absoluteError);
+        m_partial.emplace(absoluteError ? std::filesystem::path(target) : absolute);
+        const bool mixed = backing && !m_source.IsMix;
+        // For a mix source the track reaches the recording through the
+        // speakers; in a mixed recording the singer hears it.
+        if (backing && !mixed)
+            OpenBacking(0, m_backingPlayer);
+        ApplyInputSelection();
+        StreamGuard capture(StartCapture());
+        if (mixed || limited) {
+            // Without the end flag the mix goes on with the voice once the track ends.
+            StreamGuard mixer(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
+            ze::mixerAddSource(mixer.get(), capture.get(), ze::MixerAutoFree);
+            m_captureHandle = capture.release();
+            if (mixed) {
+                StreamGuard decoder;
+                OpenBacking(ze::StreamDecode, decoder);
+                ze::mixerAddSource(mixer.get(), decoder.get(), ze::MixerAutoFree);
+                m_backingDecoder = decoder.release();
+                OpenBacking(0, m_backingPlayer);
+            }
+            m_mixer.reset(mixer.release());
+            StartEncoder(m_mixer.get());
+        } else {
+            m_capture.reset(capture.release());
+            m_captureHandle = m_capture.get();
+            StartEncoder(m_captureHandle);
+        }
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    ze::channelPlay(m_captureHandle, false);
+    // Once the capture runs, so the recording holds the track from its start.
+    ze::channelPlay(m_backingPlayer.get(), true);
+}
+
+void TRecording::ApplyInputSelection()
+{
+    m_input.SelectInput(m_source.Index, m_volume);
+}
+
+ze::Handle TRecording::StartCapture()
+{
+    const ze::Handle capture = ze::recordStart(Rate, Channels, ze::RecordPause,
+        [this](ze::Handle, const void* data, std::uint32_t bytes) { return OnBlock(data, bytes); });
+    if (!capture)
+        FailToStart("无法开始录音", ze::lastError());
+    ze::channelSetAttribute(capture, ze::Attribute::Volume, m_input.CaptureVolume());
+    return capture;
+}
+
+void TRecording::StartEncoder(ze::Handle channel)
+{
+    const std::string missing = "无法开始录音\n找不到lame";
+    std::string command;
+    try {
+        command = RecordEncoderCommand(m_partial->Path());
+    } catch (const AppError&) {
+        FailToStart(missing, ze::EncoderStart);
+    }
+    const ze::Handle encoder = ze::encodeStart(channel, command);
+    if (!encoder)
+        FailToStart(missing, ze::lastError());
+    m_encoder.emplace(encoder);
+}
+
+void TRecording::OpenBacking(std::uint32_t flags, StreamGuard& into)
+{
+    try {
+        into.reset(OpenAudioStream(m_backingFile, flags, false));
+    } catch (const AppError& error) {
+        throw TRecordError(std::string("打开伴奏文件失败，无法启用伴奏。\r\r") + error.what(),
+            error.engineCode(), BackingCaption);
+    }
+    ze::channelSetAttribute(into.get(), ze::Attribute::Volume, m_backingVolume);
+}
+
+bool TRecording::OnBlock(const void* data, std::uint32_t bytes)
+{
+    MeasurePeak(static_cast<const std::int16_t*>(data), bytes / 2);
+    {
+        const std::lock_guard lock(m_pullLock);
+        if (m_stopping)
+            return false;
+        if (m_mixer.get()) {
+            // The mixer delivers only what has been captured: pull until it
+            // has none, or up to the recording's length.
+            std::vector<std::int16_t> buffer(PullSamples);
+            for (;;) {
+                const std::uint64_t done = ze::channelGetPosition(m_mixer.get());
+                const std::uint64_t want = std::min<std::uint64_t>(buffer.size() * 2, m_limitBytes - done);
+                if (done >= m_limitBytes
+                    || ze::channelGetData(m_mixer.get(), buffer.data(), static_cast<std::uint32_t>(want))
+                        <= 0)
+                    break;
+            }
+        }
+        if (!ze::encodeIsActive(m_encoder->Get()))
+            m_encoderQuit = true;
+        else if (ze::channelGetPosition(RecordChannel()) < m_limitBytes)
+            return true;
+    }
+    EndByItself();
+    return false;
+}
+
+void TRecording::MeasurePeak(const std::int16_t* samples, std::size_t count)
+{
+    int peak = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    const float level = static_cast<float>(peak) / 32768.0f;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_peakLock);
+    if (level >= m_heldPeak || now - m_heldSince > PeakHold) {
+        m_heldPeak = level;
+        m_heldSince = now;
+    }
+}
+
+double TRecording::PeakDb() const
+{
+    const std::lock_guard lock(m_peakLock);
+    return m_heldPeak > 0 ? 20.0 * std::log10(m_heldPeak) : -std::numeric_limits<double>::infinity();
+}
+
+void TRecording::EndByItself()
+{
+    if (OnEnded)
+        OnEnded();
+    {
+        const std::lock_guard lock(m_endLock);
+        m_ended = true;
+    }
+    m_endSignal.notify_all();
+}
+
+bool TRecording::WaitEnded(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_endLock);
+    return m_endSignal.wait_for(lock, timeout, [this] { return m_ended.load(); });
+}
+
+ze::Handle TRecording::RecordChannel() const
+{
+    return m_mixer.get() ? m_mixer.get() : m_captureHandle;
+}
+
+double TRecording::Seconds() const
+{
+    const std::uint64_t bytes = ze::channelGetPosition(RecordChannel());
+    return bytes == ze::NoPosition ? 0.0 : static_cast<double>(bytes) / BytesPerSecond;
+}
+
+void TRecording::SetVolume(int volume)
+{
+    m_volume = Fraction(volume);
+    if (!Running())
+        return;
+    ApplyInputSelection();
+    ze::channelSetAttribute(m_captureHandle, ze::Attribute::Volume, m_input.CaptureVolume());
+}
+
+void TRecording::SetBackingVolume(int volume)
+{
+    m_backingVolume = Fraction(volume);
+    ze::channelSetAttribute(m_backingPlayer.get(), ze::Attribute::Volume, m_backingVolume);
+    ze::channelSetAttribute(m_backingDecoder, ze::Attribute::Volume, m_backingVolume);
+}
+
+void TRecording::Stop()
+{
+    if (!Running())
+        return;
+    {
+        const std::lock_guard lock(m_pullLock);
+        m_stopping = true;
+    }
+    // Nothing reaches the encoder from here on: what it has is the recording.
+    ze::channelStop(m_captureHandle);
+    const double seconds = Seconds();
+    const bool quit = m_encoderQuit || !ze::encodeIsActive(m_encoder->Get());
+    const bool finished = m_encoder->Stop();
+    const int code = finished ? ze::EncoderFailed : ze::lastError();
+    m_backingPlayer.reset();
+    m_mixer.reset();
+    m_capture.reset();
+    m_captureHandle = 0;
+    m_backingDecoder = 0;
+    try {
+        CheckEncoderResult(finished && !quit, code, m_partial->Path(), seconds);
+        m_partial->Commit();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    Abandon();
+}
+
+void TRecording::Abandon()
+{
+    {
+        const std::lock_guard lock(m_pullLock);
+        m_stopping = true;
+    }
+    // The capture first: its callback uses the encoder and the mixer.
+    m_mixer.reset();
+    m_capture.reset();
+    m_captureHandle = 0;
+    m_backingDecoder = 0;
+    m_backingPlayer.reset();
+    m_encoder.reset();
+    m_partial.reset();
+}

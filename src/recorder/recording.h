@@ -1,0 +1,147 @@
+#pragma once
+// One recording into an MP3 file, as the recorder window's record and stop
+// buttons make it, shared by the window and zelvora-cli.
+//
+// Three ways to record, chosen from the settings:
+// - plain: the capture feeds the encoder on its own thread;
+// - with a backing track on a mix source: the track plays aloud through the
+//   output device and the capture records what the source hears;
+// - with a backing track on any other source: the track plays aloud for the
+//   singer, and a decode mixer mixes the capture with the track digitally;
+//   the capture's thread pulls the mixer after each block, so no loop is
+//   needed and nothing spins while the capture waits.
+// A recording of a given length is pulled through a decode mixer as well
+// (with the capture alone when there is no track to mix), so it ends at the
+// exact frame however large the blocks the sound server sends.
+//
+// The file is written beside the target and replaces it only when it is
+// complete: a failed recording never destroys the previous one.
+//
+// Threads: every member but OnEnded is called from one owner thread (the
+// GUI thread, or the CLI's main thread). OnEnded is called on the capture's
+// thread; the window posts it to the GUI thread and calls Stop there.
+
+#include "audio/app_error.h"
+#include "audio/stream_guard.h"
+#include "engine/engine.h"
+#include "jobs/encoder_guard.h"
+#include "jobs/partial_output.h"
+#include "recorder/record_input.h"
+#include "recorder/record_source_list.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// A recording that could not start, with the text the window shows. With a
+// caption it is a warning box of that caption (the backing track's
+// problems); without one, an error box.
+class TRecordError : public AppError {
+public:
+    TRecordError(const std::string& text, int engineCode, std::string caption = {});
+    const std::string& Caption() const { return m_caption; }
+
+private:
+    std::string m_caption;
+};
+
+struct TRecordingSettings {
+    // The source's Index (as TInputInfo gives it); -1 for the one the window
+    // selects at first, or the first listed when it selects none.
+    int Source = -1;
+    int Volume = 40; // input volume, 10..100
+    std::string BackingFile; // empty: no backing track
+    int BackingVolume = 100; // 10..100
+    // Above 0 the recording ends by itself once it holds this much sound.
+    double MaxSeconds = 0;
+};
+
+class TRecording {
+public:
+    // input: initialised (Init succeeded); it outlives the recording.
+    explicit TRecording(TRecordInput& input);
+    // A recording still running is abandoned: the target stays as it was.
+    ~TRecording();
+    TRecording(const TRecording&) = delete;
+    TRecording& operator=(const TRecording&) = delete;
+
+    // Starts recording into target (its folder must exist). Throws
+    // TRecordError with the window's message, or AppError when the chosen
+    // device cannot be initialised; either way nothing was left running.
+    void Start(const std::string& target, const TRecordingSettings& settings);
+    // Between Start and Stop, also after the recording ended by itself.
+    bool Running() const { return m_captureHandle != 0; }
+    // True once the recording ended by itself (the encoder quit, or
+    // MaxSeconds was reached); the owner then calls Stop.
+    bool Ended() const { return m_ended; }
+    // Waits up to timeout for Ended; true when it is.
+    bool WaitEnded(std::chrono::milliseconds timeout);
+    // Ends the recording, waits for the encoder to finish the file, checks
+    // it and puts it in the target's place. Throws AppError with the
+    // encoder's message when the file is not complete (the encoder quit or
+    // failed); the target is then untouched. Does nothing when not running.
+    void Stop();
+
+    // 10..100, at once, also while recording.
+    void SetVolume(int volume);
+    void SetBackingVolume(int volume);
+    // The captured peak level (input volume applied) in dBFS, the highest of
+    // about the last second held; minus infinity before any sound.
+    double PeakDb() const;
+    // Seconds of sound the encoder has received.
+    double Seconds() const;
+    // True while the backing track is mixed into the recording digitally.
+    bool MixesDigitally() const { return m_backingDecoder != 0; }
+
+    // Called on the capture's thread when the recording ends by itself.
+    std::function<void()> OnEnded;
+
+private:
+    struct TSource {
+        int Index = 0;
+        bool IsMix = false;
+    };
+    TSource ChooseSource(int index);
+    void ApplyInputSelection();
+    zv::engine::Handle StartCapture();
+    void StartEncoder(zv::engine::Handle channel);
+    void OpenBacking(std::uint32_t flags, StreamGuard& into);
+    bool OnBlock(const void* data, std::uint32_t bytes);
+    void MeasurePeak(const std::int16_t* samples, std::size_t count);
+    void EndByItself();
+    void Abandon();
+    zv::engine::Handle RecordChannel() const;
+
+    TRecordInput& m_input;
+    TSource m_source;
+    float m_volume = 0.4f;
+    float m_backingVolume = 1.0f;
+    std::uint64_t m_limitBytes = 0;
+    std::string m_backingFile;
+
+    std::optional<TPartialOutput> m_partial;
+    std::optional<TEncoderGuard> m_encoder;
+    StreamGuard m_backingPlayer;
+    StreamGuard m_mixer; // frees the capture and the backing decoder with it
+    zv::engine::Handle m_backingDecoder = 0;
+    StreamGuard m_capture; // the capture of a plain recording
+    zv::engine::Handle m_captureHandle = 0;
+
+    // The capture's callback checks this before it pulls the mixer; Stop
+    // sets it, so nothing reaches the encoder once it is being stopped.
+    std::mutex m_pullLock;
+    bool m_stopping = false;
+    std::atomic<bool> m_encoderQuit { false };
+
+    std::atomic<bool> m_ended { false };
+    std::mutex m_endLock;
+    std::condition_variable m_endSignal;
+
+    mutable std::mutex m_peakLock;
+    float m_heldPeak = 0; // 0..1
+    std::chrono::steady_clock::time_point m_heldSince;
+};

@@ -1,0 +1,363 @@
+#include "recorder/recording.h"
+
+#include "audio/engine_session.h"
+#include "engine/engine.h"
+#include "recorder/record_input_factory.h"
+#include "recorder/record_source_list.h"
+
+#include "support/disk_capture.h"
+#include "support/file_checks.h"
+#include "support/pulse_server.h"
+#include "support/scoped_env.h"
+#include "support/signal.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+using namespace zvtest;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr int Rate = 44100;
+const double HalfDb = 20 * std::log10(0.5);
+const double VolumeFortyDb = 20 * std::log10(0.4);
+
+double peakDb(const Signal& signal, double from, double to)
+{
+    float peak = 0;
+    for (float sample : signal.mono(from, to))
+        peak = std::max(peak, std::fabs(sample));
+    return 20 * std::log10(peak);
+}
+
+// Settings of a recording from source at volume for maxSeconds (0: until
+// stopped), with a backing track when one is given.
+TRecordingSettings settings(
+    int source, int volume, double maxSeconds, const std::string& backing = {}, int backingVolume = 100)
+{
+    TRecordingSettings result;
+    result.Source = source;
+    result.Volume = volume;
+    result.MaxSeconds = maxSeconds;
+    result.BackingFile = backing;
+    result.BackingVolume = backingVolume;
+    return result;
+}
+
+// The pid of a child of this process running program; -1 when none is.
+pid_t childRunning(const std::string& program)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0;
+        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(" + program + ")")
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+// Recordings against a private sound server: a null sink, whose monitor is
+// the mix source, and a 440 Hz sine source standing in for a microphone.
+class RecordingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            s_server = std::make_unique<PulseServer>();
+            s_server->addSineSource(440);
+        } catch (const std::exception& e) {
+            s_server.reset();
+            s_startError = e.what();
+        }
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server) << s_startError;
+        // Other suites leave the no-sound device open; the backing track
+        // plays to the server's null sink.
+        zv::engine::shutdown();
+        m_engine = std::make_unique<TEngineSession>(zv::engine::DefaultDevice);
+        ASSERT_TRUE(m_engine->Opened()) << "the server's null sink";
+        ASSERT_TRUE(m_input->Init());
+        for (const TRecordSource& source : ListRecordSources(*m_input).Sources) {
+            if (source.Info.Name.starts_with("Sine source"))
+                m_sine = source.Info.Index;
+            if (source.Info.Name.starts_with("Monitor of Null Output"))
+                m_monitor = source.Info.Index;
+        }
+        ASSERT_GE(m_sine, 0);
+        ASSERT_GE(m_monitor, 0);
+    }
+
+    // Records until the recording ends by itself (chosen.MaxSeconds).
+    Signal record(const TRecordingSettings& chosen, const std::string& name = "record.mp3")
+    {
+        TRecording recording(*m_input);
+        recording.Start(m_dir.file(name), chosen);
+        EXPECT_TRUE(recording.WaitEnded(10s));
+        recording.Stop();
+        return decodeWithEngine(m_dir.file(name));
+    }
+
+    std::string track(double hz, double seconds)
+    {
+        const std::string path = m_dir.file("track-" + std::to_string(static_cast<int>(hz)) + ".wav");
+        writeWav(path, sine(hz, seconds, Rate, 2, 0.5));
+        return path;
+    }
+
+    static inline std::unique_ptr<PulseServer> s_server;
+    static inline std::string s_startError;
+    ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
+    void TearDown() override
+    {
+        m_engine.reset();
+        zv::engine::init(zv::engine::NoSoundDevice, Rate);
+    }
+
+    std::unique_ptr<TEngineSession> m_engine;
+    std::unique_ptr<TRecordInput> m_input = CreateRecordInput();
+    int m_sine = -1;
+    int m_monitor = -1;
+    TempDir m_dir;
+};
+
+TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
+{
+    TRecording recording(*m_input);
+    recording.Start(m_dir.file("loud.mp3"), settings(m_sine, 100, 3));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.5; }));
+    const double loudMeter = recording.PeakDb();
+    EXPECT_FALSE(recording.MixesDigitally());
+    ASSERT_TRUE(recording.WaitEnded(10s));
+    recording.Stop();
+    EXPECT_FALSE(recording.Running());
+    const Signal loud = decodeWithEngine(m_dir.file("loud.mp3"));
+    EXPECT_NEAR(loud.seconds(), 3.0, 0.2);
+    EXPECT_NEAR(dominantHz(loud.mono(0.5, 2.5), Rate, 220, 880), 440.0, 1.0);
+    EXPECT_NEAR(loudMeter, peakDb(loud, 0.5, 2.5), 1.0) << "the meter shows the captured peak";
+
+    TRecording quiet(*m_input);
+    quiet.Start(m_dir.file("quiet.mp3"), settings(m_sine, 40, 1.5));
+    ASSERT_TRUE(quiet.WaitEnded(10s));
+    EXPECT_NEAR(quiet.PeakDb() - loudMeter, VolumeFortyDb, 1.0) << "the meter after the input volume";
+    quiet.Stop();
+    const Signal soft = decodeWithEngine(m_dir.file("quiet.mp3"));
+    EXPECT_NEAR(toneDb(soft, 440, 0.3, 1.3) - toneDb(loud, 440, 0.3, 1.3), VolumeFortyDb, 1.0);
+}
+
+TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
+{
+    TRecording recording(*m_input);
+    recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 0));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }));
+    const double changedAt = recording.Seconds();
+    recording.SetVolume(40);
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 1.2; }));
+    recording.Stop();
+
+    const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
+    // What was captured before the change was captured at the old volume;
+    // the block in flight at the change may still have it.
+    const double before = toneDb(got, 440, 0.2, changedAt - 0.1);
+    const double after = toneDb(got, 440, changedAt + 0.3, changedAt + 1.1);
+    EXPECT_NEAR(after - before, VolumeFortyDb, 1.0);
+}
+
+TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt)
+{
+    const Signal plain = record(settings(m_sine, 100, 1.0), "plain.mp3");
+    const double voiceDb = toneDb(plain, 440, 0.2, 0.8);
+
+    TRecording recording(*m_input);
+    recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 2.2, track(1000, 1.0), 50));
+    EXPECT_TRUE(recording.MixesDigitally());
+    ASSERT_TRUE(recording.WaitEnded(10s));
+    recording.Stop();
+
+    const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
+    EXPECT_NEAR(got.seconds(), 2.2, 0.2);
+    EXPECT_NEAR(toneDb(got, 440, 0.2, 0.8), voiceDb, 1.0) << "the voice at its plain level";
+    EXPECT_NEAR(toneDb(got, 1000, 0.2, 0.8), 20 * std::log10(0.5 * 0.5), 1.0) << "the track at half";
+    EXPECT_LT(toneDb(got, 1000, 1.3, 2.0), -50.0) << "the track has ended";
+    EXPECT_NEAR(toneDb(got, 440, 1.3, 2.0), voiceDb, 1.0) << "the voice goes on";
+}
+
+TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
+{
+    TRecording recording(*m_input);
+    recording.Start(m_dir.file("record.mp3"), settings(m_monitor, 100, 2.5, track(1000, 1.0), 50));
+    EXPECT_FALSE(recording.MixesDigitally());
+    ASSERT_TRUE(recording.WaitEnded(10s));
+    recording.Stop();
+
+    const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
+    const SoundSpan sound = findSound(got, 0.01f);
+    EXPECT_NEAR(sound.seconds(Rate), 1.0, 0.2) << "the track, once";
+    const double middle = (sound.begin + sound.end) / 2.0 / Rate;
+    // Mixed in digitally as well, it would sound twice as loud or combed.
+    EXPECT_NEAR(toneDb(got, 1000, middle - 0.2, middle + 0.2), 20 * std::log10(0.5 * 0.5), 1.0);
+}
+
+TEST_F(RecordingTest, SourceTheWindowSelectsIsUsedWhenNoneIsGiven)
+{
+    // The monitor is the mix source the window selects: it hears nothing here.
+    const Signal got = record(settings(-1, 100, 1.0));
+    EXPECT_LT(toneDb(got, 440, 0.2, 0.8), -60.0);
+}
+
+TEST_F(RecordingTest, FailedStartsLeaveThePreviousRecordingAndNothingRunning)
+{
+    const std::string target = m_dir.file("record.mp3");
+    writeBytes(target, "the previous recording");
+    TempDir emptyPath;
+    struct Case {
+        std::string name;
+        TRecordingSettings chosen;
+        bool withoutLame;
+        std::string text;
+        std::string caption;
+    };
+    const std::string missing = m_dir.file("missing.wav");
+    const std::string notAudio = m_dir.file("notes.wav");
+    writeBytes(notAudio, "not audio");
+    const std::vector<Case> cases {
+        { "encoder missing", settings(m_sine, 40, 0), true, "无法开始录音\n找不到lame\n(错误代码: 107)", "" },
+        { "no such source", settings(999, 40, 0), false, "未找到录音设备，无法录音", "" },
+        { "backing track missing", settings(m_sine, 40, 0, missing), false, "伴奏文件不存在，无法启用伴奏。",
+            "伴奏" },
+        { "backing track unreadable", settings(m_sine, 40, 0, notAudio), false,
+            "打开伴奏文件失败，无法启用伴奏。\r\r", "伴奏" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> path;
+        if (c.withoutLame)
+            path.emplace("PATH", emptyPath.path().string());
+        TRecording recording(*m_input);
+        try {
+            recording.Start(target, c.chosen);
+            ADD_FAILURE() << "started";
+        } catch (const TRecordError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with(c.text)) << error.what();
+            EXPECT_EQ(error.Caption(), c.caption);
+        }
+        EXPECT_FALSE(recording.Running());
+        EXPECT_EQ(readBytes(target), "the previous recording");
+        EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("notes.wav", "record.mp3"))
+            << "no partial file left";
+    }
+}
+
+TEST_F(RecordingTest, EncoderMissingLeavesNoBackingTrackPlayingForAMixSource)
+{
+    {
+        TempDir emptyPath;
+        const ScopedEnv path("PATH", emptyPath.path().string());
+        TRecording recording(*m_input);
+        EXPECT_THROW(recording.Start(m_dir.file("record.mp3"), settings(m_monitor, 40, 0, track(1000, 3.0))),
+            TRecordError);
+    }
+    // Had the track gone on playing, the monitor would hear it now.
+    const Signal after = record(settings(m_monitor, 100, 1.0), "after.mp3");
+    EXPECT_LT(toneDb(after, 1000, 0.1, 0.9), -60.0);
+}
+
+TEST_F(RecordingTest, EncoderQuittingMidwayEndsTheRecordingAndKeepsThePreviousOne)
+{
+    const std::string target = m_dir.file("record.mp3");
+    writeBytes(target, "the previous recording");
+    for (const bool mixed : { false, true }) {
+        SCOPED_TRACE(mixed ? "mixed with a backing track" : "plain");
+        TRecording recording(*m_input);
+        std::atomic<bool> ended { false };
+        recording.OnEnded = [&ended] { ended = true; };
+        TRecordingSettings chosen = settings(m_sine, 100, 0);
+        if (mixed)
+            chosen.BackingFile = track(1000, 1.0);
+        recording.Start(target, chosen);
+        ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.3; }));
+        const pid_t lame = childRunning("lame");
+        ASSERT_GT(lame, 0);
+        kill(lame, SIGKILL);
+        ASSERT_TRUE(recording.WaitEnded(10s));
+        EXPECT_TRUE(ended);
+        try {
+            recording.Stop();
+            ADD_FAILURE() << "stopped cleanly";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with("编码失败，输出文件没有写成(")) << error.what();
+        }
+        EXPECT_FALSE(recording.Running());
+        EXPECT_EQ(readBytes(target), "the previous recording");
+        EXPECT_EQ(std::ranges::count_if(folderNames(m_dir.path().string()),
+                      [](const std::string& name) { return name.starts_with("."); }),
+            0)
+            << "no partial file left";
+    }
+}
+
+TEST_F(RecordingTest, FinishedRecordingReplacesThePreviousOne)
+{
+    const std::string target = m_dir.file("record.mp3");
+    writeBytes(target, "the previous recording");
+    const Signal got = record(settings(m_sine, 100, 1.0));
+    EXPECT_NEAR(got.seconds(), 1.0, 0.2);
+    EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("record.mp3"));
+}
+
+} // namespace
+
+namespace {
+
+// Inputs all switched off and none a mix source, as a sound card's mixer
+// may have them: the window selects none.
+class SwitchedOffInputs : public TRecordInput {
+public:
+    bool Init() override { return true; }
+    TInputInfoArray GetInputs() override { return { { "Line", 3, false }, { "Mic", 5, false } }; }
+    void SelectInput(int Index, float Volume) override
+    {
+        Selected = Index;
+        SelectedVolume = Volume;
+    }
+    bool IsMixInput(int) override { return false; }
+    float CaptureVolume() const override { return 1.0f; }
+
+    int Selected = -1;
+    float SelectedVolume = 0;
+};
+
+} // namespace
+
+TEST(RecordingSourceTest, WithNothingSelectedTheFirstSourceIsUsed)
+{
+    SwitchedOffInputs inputs;
+    TRecording recording(inputs);
+    TempDir dir;
+    try {
+        recording.Start(dir.file("record.mp3"), settings(-1, 70, 0));
+    } catch (const TRecordError&) {
+        // Without a capture device for the engine; the source was chosen first.
+    }
+    EXPECT_EQ(inputs.Selected, 3);
+    EXPECT_FLOAT_EQ(inputs.SelectedVolume, 0.7f);
+}
