@@ -2,7 +2,7 @@
 
 #include "support/disk_capture.h"
 #include "support/file_checks.h"
-#include "support/pulse_server.h"
+#include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -52,23 +52,11 @@ pid_t startCli(const std::vector<std::string>& args)
 
 // zelvora-cli record against a private sound server: a null sink, whose
 // monitor is the mix source the window selects, and a 440 Hz sine source.
-class CliRecordTest : public ::testing::Test {
+class CliRecordTest : public PulseServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<PulseServer>();
-            s_server->addSineSource(440);
-        } catch (const std::exception& e) {
-            s_server.reset();
-            s_startError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server) << s_startError;
+        ASSERT_TRUE(Server()) << StartError();
         const CommandResult sources = runCli({ "sources" });
         ASSERT_EQ(sources.exitCode, 0) << sources.err;
         std::istringstream lines(sources.out);
@@ -87,8 +75,6 @@ protected:
         return "suppressions=" + dir.file("lsan.supp");
     }
 
-    static inline std::unique_ptr<PulseServer> s_server;
-    static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     TempDir m_sanitizerDir;
     ScopedEnv m_leaks { "LSAN_OPTIONS", leakSuppressions(m_sanitizerDir) };

@@ -1,7 +1,7 @@
 #include "engine/engine.h"
 
 #include "support/disk_capture.h"
-#include "support/pulse_server.h"
+#include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -59,25 +59,13 @@ Signal pull(ze::Handle capture, ze::Handle from, double seconds)
     return out;
 }
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public PulseServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<PulseServer>();
-            s_server->addSineSource(440);
-        } catch (const std::exception& e) {
-            s_server.reset();
-            s_startError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     // Capturing needs no output device; a test that plays opens the
     // server's null sink (whose closing waits for it to drain).
     void SetUp() override
     {
-        ASSERT_TRUE(s_server) << s_startError;
+        ASSERT_TRUE(Server()) << StartError();
         ze::shutdown();
         ASSERT_TRUE(ze::init(ze::NoSoundDevice, Rate));
     }
@@ -100,8 +88,6 @@ protected:
 
     // The server's sine source sends what it captured in bursts of about
     // two seconds; freeing a capture waits for the device's next one.
-    static inline std::unique_ptr<PulseServer> s_server;
-    static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     TempDir m_dir;
 };

@@ -9,7 +9,7 @@
 #include "audio/engine_session.h"
 #include "engine/engine.h"
 #include "support/command.h"
-#include "support/pulse_server.h"
+#include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 
 #include <gmock/gmock.h>
@@ -26,24 +26,10 @@ namespace {
 
 // Both models against a private sound server: a null sink, whose monitor is
 // the mix source, and a sine source standing in for a microphone.
-class RecordInputServerTest : public ::testing::Test {
+class RecordInputServerTest : public PulseServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<PulseServer>();
-            s_server->addSineSource(440);
-        } catch (const std::exception& e) {
-            s_server.reset();
-            s_startError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override { ASSERT_TRUE(Server()) << StartError(); }
 
-    void SetUp() override { ASSERT_TRUE(s_server) << s_startError; }
-
-    static inline std::unique_ptr<PulseServer> s_server;
-    static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     TEngineSession m_engine { zv::engine::NoSoundDevice };
 };

@@ -7,7 +7,7 @@
 
 #include "support/disk_capture.h"
 #include "support/file_checks.h"
-#include "support/pulse_server.h"
+#include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -74,23 +74,11 @@ pid_t childRunning(const std::string& program)
 
 // Recordings against a private sound server: a null sink, whose monitor is
 // the mix source, and a 440 Hz sine source standing in for a microphone.
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public PulseServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        try {
-            s_server = std::make_unique<PulseServer>();
-            s_server->addSineSource(440);
-        } catch (const std::exception& e) {
-            s_server.reset();
-            s_startError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_server) << s_startError;
+        ASSERT_TRUE(Server()) << StartError();
         // Other suites leave the no-sound device open; the backing track
         // plays to the server's null sink.
         zv::engine::shutdown();
@@ -124,8 +112,6 @@ protected:
         return path;
     }
 
-    static inline std::unique_ptr<PulseServer> s_server;
-    static inline std::string s_startError;
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     void TearDown() override
     {
