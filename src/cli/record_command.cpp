@@ -1,10 +1,8 @@
 #include "record_command.h"
 
 #include "audio/app_error.h"
-#include "engine/engine.h"
 #include "jobs/output_path.h"
 #include "recorder/record_input_factory.h"
-#include "recorder/record_messages.h"
 #include "recorder/record_source_list.h"
 #include "recorder/recording.h"
 
@@ -39,13 +37,7 @@ void CatchInterrupts()
 std::unique_ptr<TRecordInput> ReadyInput(const std::optional<int>& source)
 {
     std::unique_ptr<TRecordInput> input = CreateRecordInput();
-    if (!input->Init()) {
-        const int code = zv::engine::lastError();
-        throw AppError(RecordErrorText(RecordInitFailedText, code), code);
-    }
-    const TRecordSourceList list = ListRecordSources(*input);
-    if (list.Sources.empty())
-        throw AppError(NoRecordSourceText);
+    const TRecordSourceList list = ReadyRecordSources(*input);
     if (source && std::none_of(list.Sources.begin(), list.Sources.end(), [&](const TRecordSource& listed) {
             return listed.Info.Index == *source;
         }))

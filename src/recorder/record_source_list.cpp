@@ -1,5 +1,9 @@
 #include "recorder/record_source_list.h"
 
+#include "audio/app_error.h"
+#include "engine/engine.h"
+#include "recorder/record_messages.h"
+
 TRecordSourceList ListRecordSources(TRecordInput& input)
 {
     TRecordSourceList list;
@@ -15,5 +19,17 @@ TRecordSourceList ListRecordSources(TRecordInput& input)
     }
     if (lastMix >= 0)
         list.Selected = lastMix;
+    return list;
+}
+
+TRecordSourceList ReadyRecordSources(TRecordInput& input)
+{
+    if (!input.Init()) {
+        const int code = zv::engine::lastError();
+        throw AppError(RecordErrorText(RecordInitFailedText, code), code);
+    }
+    TRecordSourceList list = ListRecordSources(input);
+    if (list.Sources.empty())
+        throw AppError(NoRecordSourceText);
     return list;
 }

@@ -19,3 +19,8 @@ struct TRecordSourceList {
 // is the last mix source; without one, the last switched-on source; without
 // one, nothing.
 TRecordSourceList ListRecordSources(TRecordInput& input);
+
+// Initialises the model and lists its sources. Throws AppError with the
+// recorder's message when the device cannot be initialised or there is no
+// source.
+TRecordSourceList ReadyRecordSources(TRecordInput& input);
