@@ -157,14 +157,15 @@ TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
     ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }));
     const double changedAt = recording.Seconds();
     recording.SetVolume(40);
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 1.2; }));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
     // What was captured before the change was captured at the old volume;
-    // the block in flight at the change may still have it.
+    // the server hands its sound over in bursts of up to 2 s, so the burst in
+    // flight at the change may still have it.
     const double before = toneDb(got, 440, 0.2, changedAt - 0.1);
-    const double after = toneDb(got, 440, changedAt + 0.3, changedAt + 1.1);
+    const double after = toneDb(got, 440, changedAt + 2.3, changedAt + 3.3);
     EXPECT_NEAR(after - before, VolumeFortyDb, 1.0);
 }
 
