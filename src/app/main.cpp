@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "app/widget_application.h"
 #include "app/widget_dialogs.h"
+#include "audio/data_folder.h"
 #include "audio/dialogs_service.h"
 #include "audio/engine_session.h"
 #include "effects/ui/equalizer_form.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     TCutterProgressForm progressForm;
     TMainForm mainForm(progressForm);
     TPreferenceDataModule preferences(DefaultPreferencesPath());
-    TEqualizerForm equalizer(preferences, QCoreApplication::applicationDirPath().toStdString() + "/eq");
+    TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
     mainForm.show();
     const int result = app.exec();
