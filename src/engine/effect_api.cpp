@@ -129,6 +129,23 @@ bool fxSetVolume(Handle fx, float level)
     return true;
 }
 
+bool fxSlideVolume(Handle fx, float target, std::uint32_t ms)
+{
+    if (!std::isfinite(target) || target < 0) {
+        std::shared_ptr<Channel> owner;
+        if (!findEffect<VolumeEffect>(fx, EffectType::Volume, owner))
+            return false;
+        return fail(BadParameter, false);
+    }
+    if (!withEffect<VolumeEffect>(fx, EffectType::Volume, [target, ms](VolumeEffect& volume) {
+            volume.slideLevel(target, ms);
+            return true;
+        }))
+        return false;
+    setError(Ok);
+    return true;
+}
+
 bool fxGetVolume(Handle fx, float& level)
 {
     if (!withEffect<VolumeEffect>(fx, EffectType::Volume, [&level](const VolumeEffect& volume) {

@@ -236,8 +236,12 @@ struct EqBand {
 bool fxSetEqBand(Handle fx, const EqBand& band);
 // Reads the band whose index band.band holds.
 bool fxGetEqBand(Handle fx, EqBand& band);
-// Linear factor; 1.0 leaves the sound as it is.
+// Linear factor; 1.0 leaves the sound as it is. Setting it ends a slide.
 bool fxSetVolume(Handle fx, float level);
+// Moves the level to target over ms milliseconds of the sound the effect
+// processes, per sample; 0 ms sets it. On a decode channel a slide started by
+// a position sync thus begins at the sync's exact sample.
+bool fxSlideVolume(Handle fx, float target, std::uint32_t ms);
 bool fxGetVolume(Handle fx, float& level);
 
 // Recording. Capture devices are SDL's: on PulseAudio and PipeWire the list

@@ -1,7 +1,8 @@
 #pragma once
-// A channel's volume where it is mixed, with a linear slide that advances
-// one step per mixed frame, so it runs over played sound: a paused channel's
-// slide waits.
+// A volume with a linear slide that advances one step per frame it scales:
+// a channel's volume where it is mixed (the slide runs over played sound, so
+// a paused channel's slide waits) and a volume effect's level (over processed
+// sound).
 //
 // Guarded by the channel's lock.
 
@@ -13,16 +14,22 @@ namespace zv::engine {
 class VolumeRamp {
 public:
     float value() const { return static_cast<float>(m_value); }
-    // Ends any slide. Pre: 0 <= value <= 1.
+    // Ends any slide. Pre: 0 <= value.
     void set(float value);
-    // Moves to target over ms milliseconds of mixed sound; 0 ms sets it.
-    // Pre: 0 <= target <= 1.
+    // Moves to target over ms milliseconds of sound; 0 ms sets it.
+    // Pre: 0 <= target.
     void slide(float target, std::uint32_t ms);
     // Adds frames of stereo src to dst at the volume, advancing any slide;
     // rate: of the mix, which the slide's length counts in.
     void mixStereo(const float* src, float* dst, std::size_t frames, int rate);
+    // Scales frames of interleaved samples in place, advancing any slide.
+    void scale(float* samples, std::size_t frames, int channels, int rate);
 
 private:
+    // A slide set since the last frame learns its length in frames here.
+    void startSlide(int rate);
+    double nextValue() { return m_value = --m_framesLeft == 0 ? m_target : m_value + m_step; }
+
     double m_value = 1.0;
     double m_target = 1.0;
     double m_step = 0.0;

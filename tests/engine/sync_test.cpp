@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace {
@@ -104,6 +106,39 @@ TEST_F(DecodeSyncTest, PositionSyncOnATempoStreamFiresWhereTheSourceTimeLineReac
     ASSERT_EQ(firedAt.size(), 1u);
     EXPECT_GE(firedAt[0], at);
     EXPECT_LE(firedAt[0], at + 2 * 4);
+}
+
+TEST_F(DecodeSyncTest, VolumeSlideStartedByAPositionSyncBeginsAtItsSampleInEveryChannelCount)
+{
+    for (const int channels : { 1, 2 }) {
+        SCOPED_TRACE(channels);
+        Signal flat = sine(1000, 0.1, Rate, channels, 0.0);
+        std::fill(flat.samples.begin(), flat.samples.end(), 0.5f);
+        const std::string file = m_dir.file("flat" + std::to_string(channels) + ".wav");
+        writeWav(file, flat);
+        const ze::Handle stream = ze::streamCreateFile(file, ze::StreamDecode | ze::StreamPrescan);
+        ASSERT_NE(stream, 0u);
+        const ze::Handle fx = ze::channelSetFx(stream, ze::EffectType::Volume, 0);
+        constexpr std::int64_t At = 1000;
+        constexpr std::int64_t Frames = 441; // 10 ms
+        ze::channelSetSync(stream, ze::SyncType::Position, At * 2 * channels,
+            [fx](ze::Handle, ze::Handle) { ze::fxSlideVolume(fx, 0.0f, 10); });
+        std::vector<std::int16_t> all(flat.samples.size());
+        std::size_t got = 0;
+        for (std::int64_t n = 0; (n = ze::channelGetData(stream, all.data() + got, 3000)) > 0;)
+            got += static_cast<std::size_t>(n) / 2;
+        ASSERT_EQ(got, all.size());
+        const auto at = [&](std::int64_t frame) { return all[static_cast<std::size_t>(frame * channels)]; };
+        EXPECT_EQ(at(At - 1), 16384) << "untouched before the sync";
+        EXPECT_NEAR(at(At), 16384 * (Frames - 1) / Frames, 1) << "the first step at the sync's sample";
+        EXPECT_NEAR(at(At + Frames / 2), 8192, 40);
+        EXPECT_EQ(at(At + Frames - 1), 0);
+        EXPECT_EQ(at(At + Frames + 100), 0);
+        EXPECT_EQ(
+            all[static_cast<std::size_t>((At + Frames / 2) * channels + channels - 1)], at(At + Frames / 2))
+            << "every channel of a frame alike";
+        ze::streamFree(stream);
+    }
 }
 
 // Syncs of playing channels, on SDL's disk driver.
