@@ -6,6 +6,7 @@
 #include "audio/data_folder.h"
 #include "audio/dialogs_service.h"
 #include "audio/engine_session.h"
+#include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
 #include "settings/preference_data_module.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     TCutterProgressForm progressForm;
     TMainForm mainForm(progressForm);
     TPreferenceDataModule preferences(DefaultPreferencesPath());
+    if (mainForm.Initialised())
+        mainForm.CutterFrame()->LoadPreferences(preferences);
     TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
     mainForm.show();

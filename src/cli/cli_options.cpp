@@ -222,12 +222,14 @@ std::string UsageText()
            "                          16000 Hz），各 -15 到 15 分贝\n"
            "  --eq-preset FILE.zveq   从均衡器预设文件读取 10 个频段\n"
            "  --force                 覆盖已经存在的输出文件\n"
+           "  --exact-edges           不淡入的开头、不淡出的结尾保持与源文件逐样本一致；默认这两处\n"
+           "                          各有 3 毫秒从静音渐起、渐落到静音，避免“咔嗒”声\n"
            "  --                      其后的参数都是文件名（用于以 - 开头的文件名）\n"
            "\n"
            "写成的输出文件的路径写到标准输出。\n"
            "\n"
            "play 用默认声音设备播放 --start 到 --end 这一段（默认整个文件），带上与 cut\n"
-           "相同的音效选项（--gain --tempo --fade-in --fade-out --eq --eq-preset），\n"
+           "相同的音效选项（--gain --tempo --fade-in --fade-out --eq --eq-preset）和 --exact-edges，\n"
            "放完后返回。\n"
            "\n"
            "join 按给出的顺序把各文件合并成一个 MP3 文件（名字照原样使用），写成后把路径写到标准输出：\n"
@@ -324,7 +326,7 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
 {
     std::vector<std::string> valueOptions { "--output", "--start", "--end", "--format", "--bitrate" };
     valueOptions.insert(valueOptions.end(), EffectOptionNames.begin(), EffectOptionNames.end());
-    const TRawArgs raw = SplitArgs(args, valueOptions, { "--force" });
+    const TRawArgs raw = SplitArgs(args, valueOptions, { "--force", "--exact-edges" });
     const auto required = [&raw](const std::string& name, const std::string& what) {
         const std::string* text = Value(raw, name);
         if (!text)
@@ -347,6 +349,7 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
         options.Bitrate = ParseBitrate(*bitrate);
     ParseEffectOptions(raw, options);
     options.Force = Value(raw, "--force") != nullptr;
+    options.ExactEdges = Value(raw, "--exact-edges") != nullptr;
     return options;
 }
 
@@ -354,7 +357,7 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args)
 {
     std::vector<std::string> valueOptions { "--start", "--end" };
     valueOptions.insert(valueOptions.end(), EffectOptionNames.begin(), EffectOptionNames.end());
-    const TRawArgs raw = SplitArgs(args, valueOptions, {});
+    const TRawArgs raw = SplitArgs(args, valueOptions, { "--exact-edges" });
 
     TPlayOptions options;
     options.Source = OneFile(raw);
@@ -363,6 +366,7 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args)
     if (const auto* end = Value(raw, "--end"))
         options.EndMs = ParseTime(*end, "--end");
     ParseEffectOptions(raw, options);
+    options.ExactEdges = Value(raw, "--exact-edges") != nullptr;
     return options;
 }
 

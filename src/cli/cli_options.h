@@ -36,6 +36,7 @@ struct TCutOptions : TEffectOptions {
     TOutputFormat Format = TOutputFormat::Mp3;
     int Bitrate = 128;
     bool Force = false;
+    bool ExactEdges = false; // no ramps at the segment's edges
 };
 
 // Timing and bit rate as the joiner page starts them.
@@ -52,6 +53,7 @@ struct TPlayOptions : TEffectOptions {
     std::string Source;
     std::uint32_t StartMs = 0;
     std::optional<std::uint32_t> EndMs; // none: the end of the source
+    bool ExactEdges = false;
 };
 
 // A recording as the recorder window makes it, for a given length.

@@ -17,6 +17,7 @@ int Cut(const TCutOptions& options, TTerminalCutHost& host)
 {
     TCutter cutter(host);
     cutter.SourceFile = options.Source;
+    cutter.RampEdges = !options.ExactEdges;
     cutter.Prepare(options.Output, options.Bitrate, options.Format);
 
     // A source shorter than the end point would give a short file that looks

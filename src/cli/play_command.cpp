@@ -21,6 +21,7 @@ int RunPlay(const TPlayOptions& options)
         return 1;
     }
     FillEffectManager(player.Manager, options);
+    player.RampEdges = !options.ExactEdges;
     bool stopped = false;
     player.OnStop = [&stopped] { stopped = true; };
     player.PlaySegment(options.StartMs, endMs);

@@ -4,6 +4,7 @@
 #include "audio/audio_stream.h"
 #include "audio/dialogs_service.h"
 #include "audio/file_names.h"
+#include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
 #include "jobs/partial_output.h"
@@ -183,6 +184,12 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     DecodeEffects.StartMs = startMs;
     DecodeEffects.EndMs = endMs;
     DecodeEffects.Apply();
+    // After Apply, which switches off the fades it cannot make.
+    if (RampEdges) {
+        const bool effects = DecodeEffects.Enabled;
+        RampDecodedEdges(tempo, startBytes, endBytes - startBytes,
+            { !(effects && DecodeEffects.FadeInOn), !(effects && DecodeEffects.FadeOutOn) });
+    }
 
     const bool launched = job.Launched != 0;
     TEncoderGuard encoder(launched ? std::exchange(job.Launched, 0) : ze::encodeStart(tempo, job.Command));

@@ -28,6 +28,9 @@ public:
     TDecodeEffectManager DecodeEffects;
     // Full path of the file to cut.
     std::string SourceFile;
+    // The written segment ramps each edge that does not fade (see
+    // edge_ramps.h); off for sample-exact copies.
+    bool RampEdges = true;
 
     // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
     // is AAC in MP4 under the ".m4r" extension. end <= start only shows the

@@ -46,5 +46,7 @@ void TEffectPlayer::PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::u
     Manager.StartMs = startMs;
     Manager.EndMs = endMs;
     Manager.Apply();
-    TPlayer::PlayRange(startMs, endMs, fromMs);
+    const bool effects = Manager.Enabled;
+    PlayRangeRamped(startMs, endMs, fromMs,
+        { RampEdges && !(effects && Manager.FadeInOn), RampEdges && !(effects && Manager.FadeOutOn) });
 }

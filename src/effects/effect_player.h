@@ -18,7 +18,8 @@ public:
     TPlaybackEffectManager Manager;
 
     // Sets Manager's segment, applies its effects, then plays the range, so
-    // the effects are in place before the first sample sounds.
+    // the effects are in place before the first sample sounds. With
+    // RampEdges, an edge ramps unless it fades.
     void PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs) override;
 
 private:

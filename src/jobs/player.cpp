@@ -81,6 +81,12 @@ void TPlayer::SeekMs(std::uint32_t ms)
 
 void TPlayer::PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs)
 {
+    PlayRangeRamped(startMs, endMs, fromMs, { RampEdges, RampEdges });
+}
+
+void TPlayer::PlayRangeRamped(
+    std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs, TEdgeRamps edges)
+{
     const std::uint64_t fromBytes = engine::channelSeconds2Bytes(m_stream, fromMs / 1000.0);
     const std::uint64_t endBytes = engine::channelSeconds2Bytes(m_stream, endMs / 1000.0);
     if (fromBytes == engine::NoPosition || endBytes == engine::NoPosition || fromBytes >= endBytes)
@@ -92,6 +98,8 @@ void TPlayer::PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint32_
     m_rangeEnd = endMs;
     m_rangeLength = endMs - startMs;
     m_playing = true;
+    engine::channelRemoveSync(m_stream, m_edgeSync);
+    m_edgeSync = RampPlayedEdges(m_stream, fromBytes, endBytes, edges);
     // Runs on the output thread at the end sample: stopping there ends the
     // sound exactly at endMs.
     m_rangeSync = engine::channelSetSync(m_stream, engine::SyncType::Position, endBytes,
@@ -111,6 +119,7 @@ void TPlayer::PlaySegment(std::uint32_t startMs, std::uint32_t endMs)
 void TPlayer::RemoveRangeSync()
 {
     engine::channelRemoveSync(m_stream, m_rangeSync);
+    engine::channelRemoveSync(m_stream, std::exchange(m_edgeSync, 0));
 }
 
 std::function<void()> TPlayer::StoppedNotifier()

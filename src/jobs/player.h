@@ -8,6 +8,7 @@
 
 #include "audio/gui_post.h"
 #include "engine/engine.h"
+#include "jobs/edge_ramps.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,9 @@ public:
     // Raised on the GUI thread when playback stops by itself (end of a range
     // or of the stream), while Playing is still true for that play.
     std::function<void()> OnStop;
+    // Range plays ramp their edges (see edge_ramps.h); off for sample-exact
+    // listening.
+    bool RampEdges = true;
 
     zv::engine::Handle Stream() const { return m_stream; }
     const std::string& FileName() const { return m_fileName; }
@@ -55,11 +59,12 @@ public:
     // stored. Does nothing when fromMs is not before endMs or the stream
     // cannot be positioned there. A range sync of an earlier play that was
     // not removed stays in place: the owner removes it when it stops a range
-    // play itself.
+    // play itself. With RampEdges, both edges ramp.
     virtual void PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs);
     // PlayRange(startMs, endMs, startMs) of the actual class.
     void PlaySegment(std::uint32_t startMs, std::uint32_t endMs);
-    // Harmless when the sync has removed itself or there is none.
+    // Harmless when the sync has removed itself or there is none. Also
+    // removes the out ramp's sync.
     void RemoveRangeSync();
 
 protected:
@@ -69,6 +74,8 @@ protected:
     // Frees the stream early, for a subclass whose stream reads from a
     // channel it frees afterwards.
     void FreeStream();
+    // PlayRange ramping the given edges, for a subclass that fades some.
+    void PlayRangeRamped(std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs, TEdgeRamps edges);
 
 private:
     // What an end sync runs on the engine's output thread: posts
@@ -87,6 +94,7 @@ private:
     std::uint32_t m_rangeEnd = 0;
     std::uint32_t m_rangeLength = 0;
     zv::engine::Handle m_rangeSync = 0;
+    zv::engine::Handle m_edgeSync = 0; // of the last range play's out ramp
     // Expires with the player; a posted notification checks it on the GUI
     // thread before touching the player.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

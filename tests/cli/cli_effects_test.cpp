@@ -97,6 +97,21 @@ double fadeReachesSteadyAt(const Signal& s, double from, double to, double stead
     return (1.0 - offset) / slope;
 }
 
+// A cut in a loud passage has click-free edges unless --exact-edges asks
+// for the source's samples.
+TEST_F(CliEffectsTest, ExactEdgesKeepsTheLoudEdgesThatAreOtherwiseRamped)
+{
+    writeWav(file("loud.wav"), quadrature(250, 8.0, 44100, 0.9));
+    const Signal ramped = cut("loud.wav", "ramped.mp3", {});
+    const Signal exact = cut("loud.wav", "exact.mp3", { "--exact-edges" });
+    const EdgeLevels rampedEdges = edgeLevels(ramped, 0, ramped.frames());
+    const EdgeLevels exactEdges = edgeLevels(exact, 0, exact.frames());
+    EXPECT_LT(rampedEdges.first, 0.1);
+    EXPECT_LT(rampedEdges.last, 0.1);
+    EXPECT_GT(exactEdges.first, 0.5);
+    EXPECT_GT(exactEdges.last, 0.5);
+}
+
 TEST_F(CliEffectsTest, GainRaisesTheLevel)
 {
     const Signal out = cut("tone.wav", "gain.mp3", { "--gain", "5" });

@@ -175,6 +175,45 @@ TEST_F(CutterTest, TempoShortensTheOutputAndKeepsThePitch)
     EXPECT_NEAR(dominantHz(out.mono(0.2, 0.6), out.rate, 300, 800), 440, 2);
 }
 
+// A cut in the middle of a loud passage: a tone at nine tenths of full scale
+// that is loud in every frame. An edge that does not fade rises from and
+// falls to silence, also where a tempo change moves the end; switched off,
+// the edges are the source's loud samples.
+TEST_F(CutterTest, EdgesThatDoNotFadeRampFromAndToSilenceUnlessSwitchedOff)
+{
+    writeWav(m_source, quadrature(250, 2.0, 44100, 0.9));
+    struct Case {
+        std::string name;
+        bool rampEdges;
+        float tempo; // 0: none
+        bool quiet; // the edges are quiet
+    };
+    const Case cases[] = {
+        { "ramped", true, 0, true },
+        { "ramped at +20 %", true, 20, true },
+        { "exact", false, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_cutter.RampEdges = c.rampEdges;
+        m_cutter.DecodeEffects.SetEnabled(c.tempo != 0);
+        m_cutter.DecodeEffects.SetTempoOn(c.tempo != 0);
+        m_cutter.DecodeEffects.SetTempo(c.tempo);
+        const std::string output = m_dir.file(c.name + ".mp3");
+        m_cutter.Execute(501, 1501, output, 128, TOutputFormat::Mp3);
+
+        const Signal cut = decodeWithEngine(output);
+        const EdgeLevels edges = edgeLevels(cut, 0, cut.frames());
+        if (c.quiet) {
+            EXPECT_LT(edges.first, 0.1);
+            EXPECT_LT(edges.last, 0.1);
+        } else {
+            EXPECT_GT(edges.first, 0.5);
+            EXPECT_GT(edges.last, 0.5);
+        }
+    }
+}
+
 // Every failure leaves the source, the folder and any file at the output path
 // as they were, reports the program's text and gives the windows back.
 TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)

@@ -62,6 +62,31 @@ TEST(EffectPlayerTest, PlaySegmentRunsTheRangePlayWithTheFades)
         EXPECT_NEAR(gainDbAt(played, source, p.at), 20 * std::log10(p.level), 1.0) << "at " << p.at << " s";
 }
 
+// The effect preview ramps the edges that do not fade: at +20 % the out ramp
+// still ends where the range does.
+TEST(EffectPlayerTest, EdgesThatDoNotFadeRampAlsoWithATempoChange)
+{
+    TempDir dir;
+    DiskCapture capture(dir.file("played.raw"));
+    TTaskQueue gui;
+    writeWav(dir.file("tone.wav"), quadrature(250, 2.0, 44100, 0.9));
+    TEffectPlayer player(dir.file("tone.wav"), gui.Poster());
+    player.Manager.SetEnabled(true);
+    player.Manager.SetTempoOn(true);
+    player.Manager.SetTempo(20);
+    bool stopped = false;
+    player.OnStop = [&stopped] { stopped = true; };
+
+    player.PlaySegment(501, 1501);
+    ASSERT_TRUE(gui.RunUntil([&stopped] { return stopped; }, 10s));
+    const Signal played = capture.finish();
+    const SoundSpan sound = findSound(played, 0);
+    EXPECT_NEAR(sound.seconds(played.rate), 1.0 / 1.2, 0.005);
+    const EdgeLevels edges = edgeLevels(played, sound.begin, sound.end);
+    EXPECT_LT(edges.first, 0.1);
+    EXPECT_LT(edges.last, 0.1);
+}
+
 // A change made while the preview plays is heard at once: the later part of
 // the segment differs from the earlier by the change.
 TEST(EffectPlayerTest, LiveChangesAreHeardAtOnce)

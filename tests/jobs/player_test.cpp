@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace engine = zv::engine;
@@ -34,6 +35,7 @@ TEST_F(PlayerTest, RangePlaySoundsExactlyTheRangeThenNotifiesOnceOnTheGuiThread)
     // Each frame holds its own index, so the capture tells which frames sounded.
     writeWav(m_dir.file("ramp.wav"), ramp(3 * 44100));
     TPlayer player(m_dir.file("ramp.wav"), m_gui.Poster());
+    player.RampEdges = false;
     std::vector<bool> playingAtStop;
     std::vector<std::thread::id> stopThreads;
     player.OnStop = [&] {
@@ -168,6 +170,48 @@ TEST_F(PlayerTest, FreeingPlayersStopsTheirSoundAndDropsTheirNotifications)
 
     const Signal played = m_capture.finish();
     EXPECT_LT(findSound(played).seconds(played.rate), 0.5) << "the freed player went on sounding";
+}
+
+// A range play of a loud tone: with RampEdges the sound rises from and falls
+// to silence, also when it starts part-way into the range; without, it
+// starts and stops loud.
+TEST(PlayerEdges, RangePlayRampsItsEdgesUnlessSwitchedOff)
+{
+    struct Case {
+        std::string name;
+        bool rampEdges;
+        std::uint32_t fromMs;
+        bool quiet;
+    };
+    const Case cases[] = {
+        { "ramped", true, 501, true },
+        { "ramped from part-way", true, 901, true },
+        { "exact", false, 501, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        DiskCapture capture(dir.file("played.raw"));
+        TTaskQueue gui;
+        writeWav(dir.file("tone.wav"), quadrature(250, 2.0, 44100, 0.9));
+        TPlayer player(dir.file("tone.wav"), gui.Poster());
+        player.RampEdges = c.rampEdges;
+        bool stopped = false;
+        player.OnStop = [&stopped] { stopped = true; };
+        player.PlayRange(501, 1501, c.fromMs);
+        ASSERT_TRUE(gui.RunUntil([&stopped] { return stopped; }, 10s));
+
+        const Signal played = capture.finish();
+        const SoundSpan sound = findSound(played, 0);
+        const EdgeLevels edges = edgeLevels(played, sound.begin, sound.end);
+        if (c.quiet) {
+            EXPECT_LT(edges.first, 0.1);
+            EXPECT_LT(edges.last, 0.1);
+        } else {
+            EXPECT_GT(edges.first, 0.7);
+            EXPECT_GT(edges.last, 0.7);
+        }
+    }
 }
 
 // Without playing: positions truncate, lengths round half to even.

@@ -34,6 +34,18 @@ Signal sine(double hz, double seconds, int rate, int channels, double amplitude)
     return s;
 }
 
+Signal quadrature(double hz, double seconds, int rate, double amplitude)
+{
+    Signal s { rate, 2, {} };
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+        s.samples.push_back(static_cast<float>(amplitude * std::sin(phase)));
+        s.samples.push_back(static_cast<float>(amplitude * std::cos(phase)));
+    }
+    return s;
+}
+
 Signal ramp(std::size_t frames, int rate, int channels)
 {
     Signal s { rate, channels, {} };
@@ -95,6 +107,23 @@ double rmsDb(const std::vector<float>& mono)
     for (float v : mono)
         sum += static_cast<double>(v) * v;
     return 10.0 * std::log10(std::max(sum / static_cast<double>(mono.size()), 1e-20));
+}
+
+EdgeLevels edgeLevels(const Signal& signal, std::size_t begin, std::size_t end, std::size_t edgeFrames)
+{
+    const auto width = static_cast<std::size_t>(signal.channels);
+    const auto loudest = [&signal, width](std::size_t from, std::size_t to) {
+        double peak = 0;
+        for (std::size_t i = from * width; i < to * width; ++i)
+            peak = std::max(peak, std::abs(static_cast<double>(signal.samples[i])));
+        return peak;
+    };
+    if (end < begin + 2 * edgeFrames + 1)
+        return {};
+    const double body = loudest(begin + edgeFrames, end - edgeFrames);
+    if (body == 0)
+        return {};
+    return { loudest(begin, begin + edgeFrames) / body, loudest(end - edgeFrames, end) / body };
 }
 
 namespace {

@@ -21,6 +21,10 @@ struct Signal {
 
 // A sine of the given frequency and amplitude in every channel.
 Signal sine(double hz, double seconds, int rate = 44100, int channels = 2, double amplitude = 0.5);
+// A stereo tone whose right channel leads the left by a quarter period: in
+// every frame one channel is at 0.7 of the amplitude or more, so a cut
+// anywhere, also after a tempo change, lands in loud sound.
+Signal quadrature(double hz, double seconds, int rate = 44100, double amplitude = 0.5);
 // Frame i holds the value of a counter (i mod 65536) scaled to 16 bits, so
 // a decoded frame tells where in the source it came from.
 Signal ramp(std::size_t frames, int rate = 44100, int channels = 2);
@@ -34,6 +38,15 @@ inline int rampIndex(std::int16_t sample)
 }
 
 double rmsDb(const std::vector<float>& mono);
+
+// How loud a segment's edges are: the loudest sample of its first and of
+// its last few frames, relative to the loudest between them (frames
+// [begin, end), every channel). A click-free edge is far below 1.
+struct EdgeLevels {
+    double first = 0;
+    double last = 0;
+};
+EdgeLevels edgeLevels(const Signal& signal, std::size_t begin, std::size_t end, std::size_t edgeFrames = 3);
 // Frequency of the strongest component between loHz and hiHz, by a fine
 // Goertzel scan (resolution about 0.1 Hz).
 double dominantHz(const std::vector<float>& mono, int rate, double loHz, double hiHz);

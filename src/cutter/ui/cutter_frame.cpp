@@ -14,6 +14,7 @@
 #include "effects/effect_player.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
+#include "settings/preference_data_module.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -242,6 +243,17 @@ void TCutterFrame::SetEqualizerWindow(TEqualizerForm* window)
     EffectGroup->SetEqualizerWindow(window);
 }
 
+void TCutterFrame::LoadPreferences(TPreferenceDataModule& preferences)
+{
+    m_rampEdges = preferences.ReadPrefInteger(EdgeRampsPreference, 1) != 0;
+    preferences.WritePrefInteger(EdgeRampsPreference, m_rampEdges ? 1 : 0);
+    m_cutter->RampEdges = m_rampEdges;
+    if (SegmentPlayer)
+        SegmentPlayer->RampEdges = m_rampEdges;
+    if (EffectPlayer)
+        EffectPlayer->RampEdges = m_rampEdges;
+}
+
 void TCutterFrame::EnableGroupControls(QWidget* container, bool enabled)
 {
     for (QWidget* control : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -281,6 +293,7 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
 
     SourcePlayer = std::make_unique<TPlayer>(path, m_post);
     SegmentPlayer = std::make_unique<TPlayer>(path, m_post);
+    SegmentPlayer->RampEdges = m_rampEdges;
     SourcePlayer->OnStop = [this] { SourcePlaybackEnded(); };
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
     ShowSourceInfo(*SourcePlayer);
@@ -791,6 +804,7 @@ void TCutterFrame::StartEffectPreview()
             throw;
         }
         EffectPlayer->OnStop = [this] { StopEffectPreview(); };
+        EffectPlayer->RampEdges = m_rampEdges;
         EffectGroup->SetLiveManager(&EffectPlayer->Manager);
     }
     EffectGroup->btnEffectPlay->setText(QStringLiteral("停止"));

@@ -34,7 +34,10 @@ class TEqualizerForm;
 class TOutputGroupFrame;
 class TMultiSliderTrackbar;
 class TPlayer;
+class TPreferenceDataModule;
 class TSpinButton;
+
+inline constexpr const char* EdgeRampsPreference = "Cutter\\EdgeRamps";
 
 class TCutterFrame : public QWidget {
     Q_OBJECT
@@ -54,6 +57,10 @@ public:
     // The equalizer window the effect group shows and reads; it may be
     // freed before the page.
     void SetEqualizerWindow(TEqualizerForm* window);
+    // After InitFrame: whether the previews and the cut ramp the segment's
+    // edges, from the preference EdgeRampsPreference (1, the default; 0 for
+    // sample-exact copies), written back so that the file shows it.
+    void LoadPreferences(TPreferenceDataModule& preferences);
 
     // Makes the file the page's source. Throws AppError with the opening
     // message when it cannot be opened; the page is then left without a
@@ -150,6 +157,7 @@ private:
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
     bool m_framed = false; // between InitFrame and DoneFrame
+    bool m_rampEdges = true;
     int m_minuteDigits = 2;
     bool MainSliderDragging = false;
     bool SegSliderDragging = false;

@@ -5,9 +5,11 @@
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
+#include "effects/effect_player.h"
 #include "jobs/player.h"
 #include "jobs/ui/cutter_progress_form.h"
 #include "jobs/ui/widget_job_host.h"
+#include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace zvtest;
 
@@ -559,6 +562,40 @@ TEST_F(CutterFrameTest, StartCutRefusalsWriteNothing)
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
         static_cast<std::ptrdiff_t>(files));
+}
+
+} // namespace
+
+namespace {
+
+// The preference reaches both previews and the cut; a file without it gets
+// it written, switched on.
+TEST_F(CutterFrameTest, EdgeRampsPreferenceReachesThePreviewsAndTheCut)
+{
+    for (const int stored : { 0, 1 }) {
+        SCOPED_TRACE(stored);
+        const std::string ini = dir.file("stored" + std::to_string(stored) + ".ini");
+        std::ofstream(ini) << "[Cutter]\nEdgeRamps=" << stored << "\n";
+        TPreferenceDataModule preferences(ini);
+        frame.LoadPreferences(preferences);
+        Load(1.0);
+        SetPoints("00:00.000", "00:00.500");
+        frame.StartEffectPreview();
+        ASSERT_TRUE(frame.EffectPlayer);
+        EXPECT_EQ(frame.EffectPlayer->RampEdges, stored == 1);
+        frame.StopEffectPreview();
+        EXPECT_EQ(frame.SegmentPlayer->RampEdges, stored == 1);
+        EXPECT_EQ(frame.Cutter().RampEdges, stored == 1);
+    }
+
+    const std::string fresh = dir.file("fresh.ini");
+    {
+        TPreferenceDataModule preferences(fresh);
+        frame.LoadPreferences(preferences);
+    }
+    std::ifstream written(fresh);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("EdgeRamps=1"), std::string::npos) << text;
 }
 
 } // namespace
