@@ -1,6 +1,7 @@
 // zelvora: the ringtone maker's window. Reads no command line.
 
 #include "app/main_form.h"
+#include "app/termination_signals.h"
 #include "app/widget_application.h"
 #include "app/widget_dialogs.h"
 #include "audio/data_folder.h"
@@ -12,8 +13,26 @@
 #include "settings/preference_data_module.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// Closes the main window as the user would, so every page shuts down and the
+// preferences are written on the way out, then ends the event loop. While a
+// cut or a join keeps the window disabled it refuses; tried again until the
+// job has finished.
+void CloseOnSignal(TMainForm& window)
+{
+    if (!window.close()) {
+        QTimer::singleShot(200, &window, [&window] { CloseOnSignal(window); });
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,6 +59,7 @@ int main(int argc, char** argv)
     TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
     mainForm.show();
+    const TTerminationSignals terminationSignals([&mainForm] { CloseOnSignal(mainForm); });
     const int result = app.exec();
     InstallDialogs(nullptr);
     return result;

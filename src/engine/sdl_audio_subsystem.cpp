@@ -22,6 +22,9 @@ SdlAudioSubsystem::SdlAudioSubsystem()
         // Read when the subsystem starts: the sound server's monitors are
         // what records the sound the machine plays.
         sdl->SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+        // SDL would take SIGINT and SIGTERM for an event queue nobody reads,
+        // and the program would no longer end on them.
+        sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
             return;
     }
