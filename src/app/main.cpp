@@ -1,6 +1,7 @@
 // zelvora: the ringtone maker's window. Reads no command line.
 
 #include "app/main_form.h"
+#include "app/qt_translations.h"
 #include "app/termination_signals.h"
 #include "app/widget_application.h"
 #include "app/widget_dialogs.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     zv::engine::loadDecodersInBackground();
     TApplication app(argc, argv);
     app.setApplicationName(QString::fromLatin1(ApplicationTitle));
+    InstallQtTranslations(app);
     InstallDialogs(std::make_unique<WidgetDialogs>());
     // A mismatch is reported now and ends the event loop as soon as it starts.
     if (!TempoLibraryMatches())
