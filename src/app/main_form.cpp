@@ -50,7 +50,15 @@ QWidget* AboutPage()
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(name);
     groupLayout->addWidget(new QLabel(QStringLiteral("版本：") + QString::fromLatin1(ProgramVersion), group));
-    groupLayout->addWidget(new QLabel(QStringLiteral("手机铃声制作工具：剪切、合并、录音"), group));
+    groupLayout->addWidget(new QLabel(QStringLiteral("手机铃声制作工具"), group));
+    for (const char* feature :
+        { "剪切：保存为 MP3 或 iPhone 铃声（.m4r），可增大音量、变速不变调、淡入淡出、十段均衡",
+            "合并：把多个音乐文件合并成一个 MP3", "录音：录下电脑播放的声音或麦克风的声音，可带伴奏",
+            "命令行工具 zelvora-cli：信息、剪切、试听、合并、录音" }) {
+        auto* line = new QLabel(QStringLiteral("· ") + QString::fromUtf8(feature), group);
+        line->setWordWrap(true);
+        groupLayout->addWidget(line);
+    }
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(group);
     pageLayout->addStretch();

@@ -71,6 +71,8 @@ TEST_F(MainFormTest, ShowsFourPagesInAFixedWindowCaptionedWithNameAndVersion)
     EXPECT_TRUE(help->isReadOnly());
     EXPECT_TRUE(help->toPlainText().contains("【功能特点】"));
     EXPECT_TRUE(help->toPlainText().contains("【使用指南】"));
+    for (const char* topic : { "“合并”页", "录音窗口", ".m4r", "快捷键", "EdgeRamps" })
+        EXPECT_TRUE(help->toPlainText().contains(QString::fromUtf8(topic))) << topic;
 
     auto* about = form.findChild<QGroupBox*>("gboxAbout");
     ASSERT_NE(about, nullptr);
