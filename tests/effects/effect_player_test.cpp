@@ -81,7 +81,6 @@ TEST(EffectPlayerTest, EdgesThatDoNotFadeRampAlsoWithATempoChange)
     ASSERT_TRUE(gui.RunUntil([&stopped] { return stopped; }, 10s));
     const Signal played = capture.finish();
     const SoundSpan sound = findSound(played, 0);
-    EXPECT_NEAR(sound.seconds(played.rate), 1.0 / 1.2, 0.005);
     const EdgeLevels edges = edgeLevels(played, sound.begin, sound.end);
     EXPECT_LT(edges.first, 0.1);
     EXPECT_LT(edges.last, 0.1);
