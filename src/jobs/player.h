@@ -31,7 +31,8 @@ public:
     // or of the stream), while Playing is still true for that play.
     std::function<void()> OnStop;
     // Range plays ramp their edges (see edge_ramps.h); off for sample-exact
-    // listening.
+    // listening. Set before the first range play: an out ramp leaves the
+    // volume at silence for the next in ramp to raise.
     bool RampEdges = true;
 
     zv::engine::Handle Stream() const { return m_stream; }
