@@ -14,6 +14,7 @@
 #include "effects/effect_player.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
+#include "recorder/ui/recorder_form.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -84,8 +85,6 @@ void TCutterFrame::CreateControls()
     btnRecord = Named(new QPushButton(QStringLiteral("录音"), GroupBox1), "btnRecord");
     btnRecord->setGeometry(358, 22, 76, 28);
     btnRecord->setIcon(RecordImage());
-    // The recorder window is not part of the program yet.
-    btnRecord->setEnabled(false);
 
     gboxSetPos = Named(new QGroupBox(QStringLiteral("设置剪切点"), this), "gboxSetPos");
     gboxSetPos->setGeometry(4, 62, 440, 156);
@@ -160,6 +159,7 @@ void TCutterFrame::CreateControls()
 void TCutterFrame::ConnectEvents()
 {
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
+    connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
     connect(btnStartPoint, &QPushButton::clicked, this, &TCutterFrame::btnStartPointClick);
     connect(btnEndPoint, &QPushButton::clicked, this, &TCutterFrame::btnEndPointClick);
@@ -365,6 +365,15 @@ void TCutterFrame::btnOpenSourceClick()
         "所有文件 (*.*)|*.*");
     if (!path.empty())
         LoadSourceFile(path);
+}
+
+void TCutterFrame::btnRecordClick()
+{
+    TRecorderForm recorder(m_post, window());
+    if (!recorder.Prepare())
+        return;
+    if (recorder.exec() == QDialog::Accepted)
+        LoadSourceFile(recorder.GetRecordPath());
 }
 
 void TCutterFrame::btnSourcePlayClick()

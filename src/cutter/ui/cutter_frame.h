@@ -118,6 +118,8 @@ private:
     bool RangeSliderDragging() const;
 
     void btnOpenSourceClick();
+    // The recorder window, modal; a recording it hands over becomes the source.
+    void btnRecordClick();
     void btnSourcePlayClick();
     void btnStartPointClick();
     void btnEndPointClick();

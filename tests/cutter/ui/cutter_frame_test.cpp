@@ -157,7 +157,7 @@ TEST_F(CutterFrameTest, BeforeAnySourceThePointControlsAreDisabled)
         { "trackBarSource", "btnSourcePlay", "edtStartPoint", "spinEndPoint", "btnSegPlay" })
         EXPECT_FALSE(Child<QWidget>(name)->isEnabled()) << name;
     EXPECT_TRUE(Child<QWidget>("btnOpenSource")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>("btnRecord")->isEnabled());
+    EXPECT_TRUE(Child<QWidget>("btnRecord")->isEnabled());
     EXPECT_TRUE(frame.Cutter().SourceFile.empty());
 }
 

@@ -3,7 +3,12 @@
 #include "app/widget_post.h"
 #include "audio/app_error.h"
 #include "audio/data_folder.h"
+#include "cutter/cutter.h"
+#include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"
+#include "jobs/player.h"
+#include "jobs/ui/cutter_progress_form.h"
+#include "jobs/ui/widget_job_host.h"
 
 #include "support/command.h"
 #include "support/disk_capture.h"
@@ -14,6 +19,7 @@
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -433,6 +439,50 @@ TEST_F(RecorderFormServerTest, EncoderQuittingMidwayIsToldAndTheWindowShowsWhatI
             EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
         }
     }
+}
+
+TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
+{
+    QWidget mainWindow;
+    TCutterProgressForm progress;
+    TWidgetJobHost host(mainWindow, progress);
+    TCutterFrame page;
+    page.InitFrame(host, WidgetPost());
+    const auto recorder = [] { return qobject_cast<TRecorderForm*>(QApplication::activeModalWidget()); };
+
+    // Closed without cutting: the page keeps what it had.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (TRecorderForm* form = recorder()) {
+            shown = form->isVisible();
+            form->reject();
+        }
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("btnRecord")), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(page.SourcePlayer);
+
+    std::string recordPath;
+    QTimer::singleShot(0, [&] {
+        TRecorderForm* form = recorder();
+        if (!form)
+            return;
+        const FormDriver ui(*form);
+        ui.ChooseSource(QStringLiteral("Sine source"));
+        ui.Click("btnRecord");
+        ui.WaitForSound();
+        ui.Click("btnRecord");
+        recordPath = form->GetRecordPath();
+        ui.Click("btnCut");
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("btnRecord")), Qt::LeftButton);
+    ASSERT_FALSE(recordPath.empty()) << "the recorder window did not show";
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+    ASSERT_TRUE(page.SourcePlayer);
+    EXPECT_EQ(page.Cutter().SourceFile, recordPath);
+    EXPECT_EQ(page.SourcePlayer->LengthMs(), TPlayer(recordPath, WidgetPost()).LengthMs());
+    EXPECT_GT(page.SourcePlayer->LengthMs(), 0u);
+    page.DoneFrame();
 }
 
 } // namespace
