@@ -97,11 +97,11 @@ TRecorderForm::TRecorderForm(PostToGui post, QWidget* parent, std::unique_ptr<TR
     setFixedSize(396, 289);
     CreateControls();
     ConnectEvents();
-    // Runs on the capture's thread: it only posts, reading nothing of the window.
+    // Runs on the capture's thread: it reads the recording's number and posts.
     m_recording.OnEnded = [post = m_post, alive = std::weak_ptr<bool>(m_alive), this] {
-        post([alive, this] {
+        post([alive, this, number = m_recordingNumber.load()] {
             if (alive.lock())
-                RecordingEnded();
+                RecordingEnded(number);
         });
     };
     SetState(TRecordState::Idle);
@@ -279,6 +279,7 @@ void TRecorderForm::StartRecording()
             return;
         }
     }
+    ++m_recordingNumber;
     try {
         m_recording.Start(RecordPath, settings);
     } catch (const TRecordError& error) {
@@ -316,10 +317,10 @@ void TRecorderForm::StopRecording()
     ShowErrorReport(failure);
 }
 
-void TRecorderForm::RecordingEnded()
+void TRecorderForm::RecordingEnded(int number)
 {
-    // A start since the post has a recording of its own, not ended.
-    if (m_recording.Running() && m_recording.Ended())
+    // A recording started since the post is not the one that ended.
+    if (number == m_recordingNumber && m_recording.Running())
         StopRecording();
 }
 

@@ -16,6 +16,7 @@
 #include "recorder/recording.h"
 
 #include <QDialog>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -66,8 +67,9 @@ private:
     void OpenPlayback();
     void StartPlayback();
     void StopPlayback();
-    // GUI thread, posted from the capture's thread.
-    void RecordingEnded();
+    // GUI thread, posted from the capture's thread when recording number
+    // ended by itself.
+    void RecordingEnded(int number);
     void PlaybackEnded();
 
     void btnRecordClick();
@@ -87,6 +89,8 @@ private:
     TRecordSourceList Inputs; // entry i is item i of cbInput
     // Expires with the window; a posted end of recording checks it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Counts the starts; the capture's thread reads it when a recording ends.
+    std::atomic<int> m_recordingNumber { 0 };
     // After Input, which it uses; its capture is ended before the rest goes.
     TRecording m_recording;
     std::unique_ptr<TPlayer> PlaybackStream; // record.mp3 for listening; none when it does not open
