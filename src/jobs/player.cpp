@@ -72,6 +72,15 @@ void TPlayer::Pause()
     m_playing = false;
 }
 
+void TPlayer::PinPosition()
+{
+    // A stream that cannot be positioned keeps running on to where its
+    // sound ends, as without the pin.
+    const std::uint64_t bytes = engine::channelGetPosition(m_stream);
+    if (bytes != engine::NoPosition)
+        engine::channelSetPosition(m_stream, bytes);
+}
+
 void TPlayer::SeekMs(std::uint32_t ms)
 {
     const std::uint64_t bytes = engine::channelSeconds2Bytes(m_stream, ms / 1000.0);

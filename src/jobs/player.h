@@ -49,6 +49,10 @@ public:
     void Play();
     // A range sync stays in place.
     void Pause();
+    // After Pause: fixes the position at the sample heard now. Left alone it
+    // runs on while the sound already rendered ahead of the device plays
+    // out; pinned, it stands still, and the next Play resumes there.
+    void PinPosition();
     // Leaves Playing as it is.
     void SeekMs(std::uint32_t ms);
     // Plays from fromMs and stops at endMs, sample-exact; startMs is only

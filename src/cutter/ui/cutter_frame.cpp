@@ -394,6 +394,11 @@ void TCutterFrame::PauseSourcePlayback()
     SourcePlayer->Pause();
     SetSourcePlayImage(0);
     timerMain->stop();
+    // The label shows the very millisecond the point buttons take next, not
+    // the last tick's: pinned, the position no longer runs on with the sound
+    // still playing out.
+    SourcePlayer->PinPosition();
+    ShowSourcePosition(SourcePlayer->PositionMs());
 }
 
 void TCutterFrame::ResetSourcePlayback()
@@ -426,7 +431,11 @@ void TCutterFrame::timerMainTimer()
         timerMain->stop();
         return;
     }
-    const std::uint32_t position = SourcePlayer->PositionMs();
+    ShowSourcePosition(SourcePlayer->PositionMs());
+}
+
+void TCutterFrame::ShowSourcePosition(std::uint32_t position)
+{
     trackBarSource->SetSliderPosition(
         SliderNumber_Main, trackBarSource->ValueToPixel(MsToSliderValue(position)));
     lbCurrentTime->setText(QString::fromStdString(MsToTimeText(position)));

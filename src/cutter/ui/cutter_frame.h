@@ -117,6 +117,9 @@ private:
     void PlaceSegThumb(double x);
     bool RangeSliderDragging() const;
 
+    // The label and the main slider at this position of SourcePlayer.
+    void ShowSourcePosition(std::uint32_t position);
+
     void btnOpenSourceClick();
     void btnSourcePlayClick();
     void btnStartPointClick();
