@@ -25,11 +25,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,6 +52,22 @@ std::uint32_t SliderValueToMs(int value)
     return static_cast<std::uint32_t>(RoundHalfEven(value / 2.0 * 1000));
 }
 
+// One of the page's keys (CreateShortcuts); the arrows only when asked.
+bool IsPageKey(const QKeyEvent* key, bool arrows)
+{
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_B:
+    case Qt::Key_N:
+        return key->modifiers() == Qt::NoModifier;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return arrows && (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::ShiftModifier);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TCutterFrame::TCutterFrame(QWidget* parent)
@@ -57,6 +75,7 @@ TCutterFrame::TCutterFrame(QWidget* parent)
 {
     CreateControls();
     ConnectEvents();
+    CreateShortcuts();
 }
 
 TCutterFrame::~TCutterFrame()
@@ -120,7 +139,7 @@ void TCutterFrame::CreateControls()
     btnStartPoint = Named(new QPushButton(QStringLiteral("设为开始"), gboxSetPos), "btnStartPoint");
     btnStartPoint->setGeometry(10, 86, 88, 28);
     btnStartPoint->setIcon(PointImage(true));
-    btnStartPoint->setToolTip(QStringLiteral("将当前播放位置设为开始"));
+    btnStartPoint->setToolTip(QStringLiteral("将当前播放位置设为开始 (B)"));
     edtStartPoint = Named(new QLineEdit(gboxSetPos), "edtStartPoint");
     edtStartPoint->setGeometry(102, 88, 84, 24);
     spinStartPoint = Named(new TSpinButton(gboxSetPos), "spinStartPoint");
@@ -128,7 +147,7 @@ void TCutterFrame::CreateControls()
     btnEndPoint = Named(new QPushButton(QStringLiteral("设为结束"), gboxSetPos), "btnEndPoint");
     btnEndPoint->setGeometry(224, 86, 88, 28);
     btnEndPoint->setIcon(PointImage(false));
-    btnEndPoint->setToolTip(QStringLiteral("将当前播放位置设为结束"));
+    btnEndPoint->setToolTip(QStringLiteral("将当前播放位置设为结束 (N)"));
     edtEndPoint = Named(new QLineEdit(gboxSetPos), "edtEndPoint");
     edtEndPoint->setGeometry(316, 88, 84, 24);
     spinEndPoint = Named(new TSpinButton(gboxSetPos), "spinEndPoint");
@@ -191,6 +210,37 @@ void TCutterFrame::ConnectEvents()
     for (QWidget* watched : std::initializer_list<QWidget*> { btnStartPoint, btnEndPoint, edtStartPoint,
              spinStartPoint, edtEndPoint, spinEndPoint, trackBarSeg })
         watched->installEventFilter(this);
+}
+
+void TCutterFrame::CreateShortcuts()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->setFocusPolicy(Qt::NoFocus);
+    btnSourcePlay->setToolTip(QStringLiteral("播放/暂停 (空格)"));
+    btnOpenSource->setToolTip(QStringLiteral("打开音乐文件 (Ctrl+O)"));
+    Panel1->setToolTip(QStringLiteral("← →：播放位置后退、前进 1 秒（按住 Shift：0.1 秒）"));
+
+    // A window shortcut of the page: live while the page shows and enabled,
+    // whichever of the window's controls has the focus. Edits that take text
+    // keep their keys (see eventFilter).
+    const auto addKey = [this](const QKeySequence& key, bool repeats, auto handler) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setAutoRepeat(repeats);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    // Through the buttons, so a key does nothing while its button is disabled.
+    addKey(Qt::Key_Space, false, [this] { btnSourcePlay->click(); });
+    addKey(Qt::Key_B, false, [this] { btnStartPoint->click(); });
+    addKey(Qt::Key_N, false, [this] { btnEndPoint->click(); });
+    addKey(QKeySequence::Open, false, [this] { btnOpenSource->click(); });
+    addKey(Qt::Key_Left, true, [this] { MoveSourcePosition(-1000); });
+    addKey(Qt::Key_Right, true, [this] { MoveSourcePosition(1000); });
+    addKey(Qt::SHIFT | Qt::Key_Left, true, [this] { MoveSourcePosition(-100); });
+    addKey(Qt::SHIFT | Qt::Key_Right, true, [this] { MoveSourcePosition(100); });
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        if (edit->isReadOnly())
+            edit->installEventFilter(this);
 }
 
 void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
@@ -439,6 +489,16 @@ void TCutterFrame::ShowSourcePosition(std::uint32_t position)
     trackBarSource->SetSliderPosition(
         SliderNumber_Main, trackBarSource->ValueToPixel(MsToSliderValue(position)));
     lbCurrentTime->setText(QString::fromStdString(MsToTimeText(position)));
+}
+
+void TCutterFrame::MoveSourcePosition(int deltaMs)
+{
+    if (!SourcePlayer || !trackBarSource->isEnabled() || MainSliderDragging)
+        return;
+    const std::int64_t target = std::clamp<std::int64_t>(
+        std::int64_t { SourcePlayer->PositionMs() } + deltaMs, 0, SourcePlayer->LengthMs());
+    SourcePlayer->SeekMs(static_cast<std::uint32_t>(target));
+    ShowSourcePosition(SourcePlayer->PositionMs());
 }
 
 void TCutterFrame::trackBarSourceSliderBeforeDrag(TSliderNumber SliderNumber)
@@ -724,6 +784,17 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
             trackBarSource->SetSliderBlink(SliderNumber_1, on);
         else if (watched == edtEndPoint || watched == spinEndPoint)
             trackBarSource->SetSliderBlink(SliderNumber_2, on);
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // An edit would take the page's keys as text or cursor moves. The
+        // points hold digits only: Space, B and N stay the page's there, the
+        // arrows move the cursor; a read-only edit gives up the arrows too.
+        const auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && IsPageKey(static_cast<QKeyEvent*>(event), edit->isReadOnly())) {
+            event->ignore();
+            return true;
+        }
         return false;
     }
     if (type == QEvent::FocusOut && (watched == edtStartPoint || watched == edtEndPoint)) {

@@ -95,7 +95,7 @@ public:
 
 protected:
     // Pointer enter and leave (slider highlighting), leaving the point edits,
-    // and trackBarSeg's keys and mouse.
+    // trackBarSeg's keys and mouse, and the page's keys in edits.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -117,8 +117,15 @@ private:
     void PlaceSegThumb(double x);
     bool RangeSliderDragging() const;
 
+    // Space, B, N, Left and Right (Shift: a tenth), Ctrl+O: they work
+    // wherever the focus is in the window while the page shows. The page's
+    // buttons take no focus, so Space never repeats the last one clicked.
+    void CreateShortcuts();
     // The label and the main slider at this position of SourcePlayer.
     void ShowSourcePosition(std::uint32_t position);
+    // Moves SourcePlayer's position by deltaMs within the file, playing or
+    // not.
+    void MoveSourcePosition(int deltaMs);
 
     void btnOpenSourceClick();
     void btnSourcePlayClick();

@@ -166,6 +166,7 @@ void TEffectGroupFrame::CreateControls()
 
     checkEQ = Named(new QCheckBox(QStringLiteral("均衡器（消除爆音）"), gboxEffect), "checkEQ");
     checkEQ->setGeometry(12, 80, 180, 22);
+    checkEQ->setToolTip(QStringLiteral("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
     btnEffectPlay = Named(new QPushButton(QStringLiteral("音效试听"), gboxEffect), "btnEffectPlay");
     btnEffectPlay->setGeometry(298, 77, 88, 28);
 }

@@ -2,6 +2,7 @@
 
 #include "app/widget_post.h"
 #include "audio/app_error.h"
+#include "audio/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
@@ -12,6 +13,7 @@
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -107,6 +109,21 @@ protected:
         QCoreApplication::sendEvent(t, &event);
     }
     int SourcePlayImage() { return Child<QToolButton>("btnSourcePlay")->property("ImageIndex").toInt(); }
+    std::string CurrentTime() { return Child<QLabel>("lbCurrentTime")->text().toStdString(); }
+    // The page as the user has it: shown in the active window, where its
+    // keys work.
+    void ShowActive()
+    {
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    // A key pressed wherever the focus is.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &frame, key, modifiers);
+    }
     QString SegCaption() { return Child<QPushButton>("btnSegPlay")->text(); }
     int SegThumb() { return Child<QSlider>("trackBarSeg")->value(); }
 
@@ -559,6 +576,102 @@ TEST_F(CutterFrameTest, StartCutRefusalsWriteNothing)
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
         static_cast<std::ptrdiff_t>(files));
+}
+
+// The issue a user met: with 设为结束 clicked last, Space moved the end point
+// instead of pausing.
+TEST_F(CutterFrameTest, SpacePlaysAndPausesAfterAPointButtonWithoutTakingThePointAgain)
+{
+    Load(10);
+    ShowActive();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(SourcePlayImage(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.SourcePlayer->PositionMs() > 300; }, 3000));
+    QTest::mouseClick(Child<QPushButton>("btnEndPoint"), Qt::LeftButton);
+    const QString end = EndText();
+    EXPECT_NE(end, "00:10.000");
+    EXPECT_NE(QApplication::focusWidget(), Child<QWidget>("btnEndPoint"));
+
+    // Paused, the label shows the very point the buttons take.
+    QTest::qWait(250);
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(SourcePlayImage(), 0);
+    EXPECT_EQ(EndText(), end);
+    EXPECT_EQ(CurrentTime(), MsToTimeText(frame.SourcePlayer->PositionMs()));
+    QTest::mouseClick(Child<QPushButton>("btnStartPoint"), Qt::LeftButton);
+    EXPECT_EQ(StartText().toStdString(), CurrentTime());
+
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(EndText(), end);
+}
+
+TEST_F(CutterFrameTest, KeysSetThePointsAndMoveThePlayPositionWithinTheFile)
+{
+    Load(10);
+    ShowActive();
+    frame.SourcePlayer->SeekMs(5000);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* position;
+    };
+    const Case moves[] = {
+        { Qt::Key_Right, Qt::NoModifier, "00:06.000" },
+        { Qt::Key_Right, Qt::ShiftModifier, "00:06.100" },
+        { Qt::Key_Left, Qt::NoModifier, "00:05.100" },
+        { Qt::Key_Left, Qt::ShiftModifier, "00:05.000" },
+    };
+    for (const Case& c : moves) {
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(MsToTimeText(frame.SourcePlayer->PositionMs()), c.position);
+        EXPECT_EQ(CurrentTime(), c.position);
+    }
+    EXPECT_EQ(SliderAt(SliderNumber_Main), Bar()->ValueToPixel(10));
+    Key(Qt::Key_B);
+    frame.SourcePlayer->SeekMs(9500);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(CurrentTime(), "00:10.000");
+    Key(Qt::Key_N);
+    EXPECT_EQ(StartText(), "00:05.000");
+    EXPECT_EQ(EndText(), "00:10.000");
+    frame.SourcePlayer->SeekMs(500);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(CurrentTime(), "00:00.000");
+    EXPECT_FALSE(frame.SourcePlayer->Playing()) << "moving the position plays nothing";
+
+    dialogs->files = { "" };
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].kind, BoxKind::OpenFile);
+}
+
+TEST_F(CutterFrameTest, InThePointEditsSpaceAndTheLettersStayKeysWhileTheNameEditTakesThemAsText)
+{
+    Load(10);
+    ShowActive();
+    auto* start = Child<QLineEdit>("edtStartPoint");
+    start->setFocus();
+    frame.SourcePlayer->SeekMs(2000);
+    Key(Qt::Key_N);
+    EXPECT_EQ(EndText(), "00:02.000");
+    EXPECT_EQ(StartText(), "00:00.000");
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    name->setFocus();
+    name->clear();
+    for (const Qt::Key key : { Qt::Key_B, Qt::Key_Space, Qt::Key_N })
+        Key(key);
+    EXPECT_EQ(name->text().toLower(), "b n");
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(StartText(), "00:00.000");
+    EXPECT_EQ(EndText(), "00:02.000");
 }
 
 } // namespace
