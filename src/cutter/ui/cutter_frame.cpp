@@ -321,6 +321,10 @@ void TCutterFrame::LoadSliderImages()
 
 void TCutterFrame::LoadSourceFile(const std::string& path)
 {
+    // A file that cannot be opened throws here and leaves the current source
+    // playing and cuttable.
+    auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
+    auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
     m_cutter->SourceFile.clear();
     EnableGroupControls(gboxSetPos, false);
@@ -329,8 +333,8 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     EffectGroup->checkEffect->setEnabled(false);
     EffectGroup->EnableEffectControls(false);
 
-    SourcePlayer = std::make_unique<TPlayer>(path, m_post);
-    SegmentPlayer = std::make_unique<TPlayer>(path, m_post);
+    SourcePlayer = std::move(sourcePlayer);
+    SegmentPlayer = std::move(segmentPlayer);
     SourcePlayer->OnStop = [this] { SourcePlaybackEnded(); };
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
     ShowSourceInfo(*SourcePlayer);

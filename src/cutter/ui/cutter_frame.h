@@ -55,9 +55,9 @@ public:
     // freed before the page.
     void SetEqualizerWindow(TEqualizerForm* window);
 
-    // Makes the file the page's source. Throws AppError with the opening
-    // message when it cannot be opened; the page is then left without a
-    // usable source, its groups disabled.
+    // Makes the file the page's source. The file is opened before the
+    // current source is let go: when it cannot be opened, throws AppError
+    // with the opening message and leaves the page as it was.
     void LoadSourceFile(const std::string& path);
     // Stops and frees SourcePlayer, SegmentPlayer and EffectPlayer, in this
     // order; every error is swallowed.

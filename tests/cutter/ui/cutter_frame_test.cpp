@@ -198,27 +198,40 @@ TEST_F(CutterFrameTest, OpenDialogLoadsThePickedFileAndCancellingKeepsTheSource)
     EXPECT_EQ(frame.Cutter().SourceFile, first);
 }
 
-TEST_F(CutterFrameTest, AFileThatCannotBeOpenedLeavesNoUsableSource)
+TEST_F(CutterFrameTest, AFileThatCannotBeOpenedKeepsTheCurrentSourcePlayingAndCuttable)
 {
-    Load(2);
-    const QString shown = Child<QLineEdit>("edtSourceFile")->text();
+    writeWav(dir.file("song.wav"), sine(1000, 4.0, 8000, 1, 0.1));
+    frame.LoadSourceFile(dir.file("song.wav"));
+    SetPoints("00:00.500", "00:02.000");
+    const TPlayer* player = frame.SourcePlayer.get();
+    Click("btnSourcePlay");
     const std::string bad = dir.file("notes.mp3");
     std::ofstream(bad) << "not audio";
 
-    EXPECT_THROW(frame.LoadSourceFile(bad), AppError);
-    EXPECT_FALSE(frame.SourcePlayer);
-    EXPECT_FALSE(frame.SegmentPlayer);
-    EXPECT_TRUE(frame.Cutter().SourceFile.empty());
-    EXPECT_FALSE(Child<QWidget>("edtStartPoint")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>("btnSegPlay")->isEnabled());
-    EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text(), shown);
-
-    // Picked with the button, the error is reported before it leaves the click.
     dialogs->files = { bad };
     Click("btnOpenSource");
     ASSERT_EQ(dialogs->boxes.size(), 2u);
     EXPECT_EQ(dialogs->boxes[1].icon, DialogIcon::Error);
     EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败（不支持的文件格式）(41)");
+    EXPECT_EQ(frame.SourcePlayer.get(), player);
+    EXPECT_EQ(frame.Cutter().SourceFile, dir.file("song.wav"));
+    EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text().toStdString(), dir.file("song.wav"));
+    EXPECT_EQ(StartText(), "00:00.500");
+    EXPECT_EQ(EndText(), "00:02.000");
+    EXPECT_EQ(Child<QLineEdit>("edtOutFileName")->text(), "[铃]song.mp3");
+    for (const char* name : { "btnSourcePlay", "edtStartPoint", "btnSegPlay", "checkEffect", "btnExecute" })
+        EXPECT_TRUE(Child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_TRUE(Child<QTimer>("timerMain")->isActive());
+    const std::uint32_t before = frame.SourcePlayer->PositionMs();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.SourcePlayer->PositionMs() > before; }, 3000));
+    Click("btnSourcePlay");
+
+    dialogs->boxes.clear();
+    dialogs->replies = { false };
+    Click("btnExecute");
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
+    EXPECT_NEAR(decodeWithEngine(dir.file("[铃]song.mp3")).seconds(), 1.5, 0.03);
 }
 
 TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndOnlyTheEndIsClampedOnLeaving)
