@@ -8,6 +8,7 @@
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
+#include "cutter/ringtone_limit.h"
 #include "cutter/ui/effect_group_frame.h"
 #include "cutter/ui/output_group_frame.h"
 #include "cutter/ui/widget_cutter_images.h"
@@ -903,10 +904,32 @@ void TCutterFrame::StartCut(TOutputFormat format)
     std::uint32_t start = 0, end = 0;
     if (!ValidateCutPoints(start, end))
         return;
+    if (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(start, end))
+        return;
     const std::string path = gboxOut->ResolveOutputPath(format, m_cutter->SourceFile);
     if (path.empty())
         return;
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
     m_cutter->Execute(start, end, path, bitrate, format);
+}
+
+bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end)
+{
+    const float tempo = EffectGroup->CutTempoPercent();
+    if (!RingtoneTooLong(start, end, tempo))
+        return true;
+    // Tenths rounded up: a cut a little over the limit never reads as 40.0.
+    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(start, end, tempo) / 100));
+    const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    const std::string text = "这段铃声剪切后长 " + length + " 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
+        + "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。";
+    const DialogReply reply = Dialogs().questionOrCancel("铃声太长", text, DialogReply::Yes);
+    if (reply == DialogReply::Cancel)
+        return false;
+    if (reply == DialogReply::Yes) {
+        end = RingtoneLimitEndMs(start, tempo);
+        SetPointText(edtEndPoint, end);
+    }
+    return true;
 }

@@ -126,6 +126,10 @@ private:
     // Moves SourcePlayer's position by deltaMs within the file, playing or
     // not.
     void MoveSourcePosition(int deltaMs);
+    // Before an .m4r cut of [start, end] that lasts longer than the phone
+    // plays: asks whether to keep only what it plays (end moves there),
+    // cut as it is, or cancel; false when cancelled.
+    bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
 
     void btnOpenSourceClick();
     void btnSourcePlayClick();

@@ -206,6 +206,11 @@ float TEffectGroupFrame::SelectedTempoPercent() const
     return TableValue(TempoPercentTable, cbTempo->currentIndex());
 }
 
+float TEffectGroupFrame::CutTempoPercent() const
+{
+    return checkEffect->isChecked() && checkTempo->isChecked() ? SelectedTempoPercent() : 0.0f;
+}
+
 void TEffectGroupFrame::FillEffectManager(TEffectManager& Manager) const
 {
     Manager.SetEnabled(checkEffect->isChecked());

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zvtest;
 
@@ -685,6 +686,79 @@ TEST_F(CutterFrameTest, InThePointEditsSpaceAndTheLettersStayKeysWhileTheNameEdi
     EXPECT_FALSE(frame.SourcePlayer->Playing());
     EXPECT_EQ(StartText(), "00:00.000");
     EXPECT_EQ(EndText(), "00:02.000");
+}
+
+// An .m4r longer than the phone plays, after the tempo change, asks first.
+TEST_F(CutterFrameTest, RingtonesLongerThanFortySecondsAskWhetherToKeepTheFirstForty)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        bool tempo; // the effect group's +20 %
+        std::optional<DialogReply> reply; // none: no question
+        const char* end; // after the question
+        double written; // seconds after decoding; 0: nothing written
+    };
+    const Case cases[] = {
+        { "cancel", 45, false, DialogReply::Cancel, "00:45.000", 0 },
+        { "no", 45, false, DialogReply::No, "00:45.000", 45 },
+        { "limit", 40, false, std::nullopt, "00:40.000", 40 },
+        { "faster", 45, true, std::nullopt, "00:45.000", 37.5 },
+        { "yes", 60, true, DialogReply::Yes, "00:48.000", 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.seconds);
+        if (c.tempo) {
+            Click("checkEffect");
+            Child<QCheckBox>("checkTempo")->setChecked(true);
+        }
+        Child<QLineEdit>("edtOutFileName")->setText(QString::fromLatin1(c.name));
+        if (c.reply)
+            dialogs->choices = { *c.reply };
+        if (c.written > 0)
+            dialogs->replies = { false };
+        Child<QAction>("miM4r")->trigger();
+
+        EXPECT_EQ(EndText(), c.end);
+        std::vector<BoxKind> kinds;
+        for (const Box& box : dialogs->boxes)
+            kinds.push_back(box.kind);
+        std::vector<BoxKind> expected;
+        if (c.reply)
+            expected.push_back(BoxKind::QuestionOrCancel);
+        if (c.written > 0)
+            expected.push_back(BoxKind::Question);
+        EXPECT_EQ(kinds, expected);
+        const std::string output = dir.file(std::string(c.name) + ".m4r");
+        if (c.written > 0)
+            EXPECT_NEAR(decodeWithEngine(output).seconds(), c.written, 0.05);
+        else
+            EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersToKeepFortySeconds)
+{
+    Load(60);
+    SetPoints("00:05.000", "00:55.001");
+    Click("checkEffect");
+    Click("checkTempo");
+    dialogs->choices = { DialogReply::Cancel };
+    Child<QAction>("miM4r")->trigger();
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "铃声太长");
+    EXPECT_EQ(dialogs->boxes[0].text,
+        "这段铃声剪切后长 41.7 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
+        "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。");
+    EXPECT_EQ(dialogs->boxes[0].defaultReply, DialogReply::Yes);
+
+    // An MP3 is no ringtone of the phone's.
+    dialogs->boxes.clear();
+    dialogs->replies = { false };
+    Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("long.mp3"));
+    Click("btnExecute");
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
 }
 
 } // namespace
