@@ -55,6 +55,11 @@ public:
     void PinPosition();
     // Leaves Playing as it is.
     void SeekMs(std::uint32_t ms);
+    // Moves the position by deltaMs, kept within the stream. Counted in the
+    // stream's own samples from where it stands, so steps add up exactly
+    // (a seek to a truncated millisecond would lose up to one each time).
+    // Leaves Playing as it is.
+    void MoveMs(std::int32_t deltaMs);
     // Plays from fromMs and stops at endMs, sample-exact; startMs is only
     // stored. Does nothing when fromMs is not before endMs or the stream
     // cannot be positioned there. A range sync of an earlier play that was

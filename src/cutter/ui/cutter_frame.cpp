@@ -32,7 +32,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -500,9 +499,7 @@ void TCutterFrame::MoveSourcePosition(int deltaMs)
 {
     if (!SourcePlayer || !trackBarSource->isEnabled() || MainSliderDragging)
         return;
-    const std::int64_t target = std::clamp<std::int64_t>(
-        std::int64_t { SourcePlayer->PositionMs() } + deltaMs, 0, SourcePlayer->LengthMs());
-    SourcePlayer->SeekMs(static_cast<std::uint32_t>(target));
+    SourcePlayer->MoveMs(deltaMs);
     ShowSourcePosition(SourcePlayer->PositionMs());
 }
 

@@ -624,32 +624,36 @@ TEST_F(CutterFrameTest, SpacePlaysAndPausesAfterAPointButtonWithoutTakingThePoin
 
 TEST_F(CutterFrameTest, KeysSetThePointsAndMoveThePlayPositionWithinTheFile)
 {
-    Load(10);
+    // At 44100 Hz most milliseconds fall between samples: the steps must
+    // still add up exactly.
+    writeWav(dir.file("song.wav"), sine(440, 10, 44100, 1, 0.2));
+    frame.LoadSourceFile(dir.file("song.wav"));
     ShowActive();
-    frame.SourcePlayer->SeekMs(5000);
+    frame.SourcePlayer->SeekMs(5003);
+    const std::uint32_t from = frame.SourcePlayer->PositionMs();
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        const char* position;
+        std::uint32_t moved; // from where it started
     };
     const Case moves[] = {
-        { Qt::Key_Right, Qt::NoModifier, "00:06.000" },
-        { Qt::Key_Right, Qt::ShiftModifier, "00:06.100" },
-        { Qt::Key_Left, Qt::NoModifier, "00:05.100" },
-        { Qt::Key_Left, Qt::ShiftModifier, "00:05.000" },
+        { Qt::Key_Right, Qt::NoModifier, 1000 },
+        { Qt::Key_Right, Qt::ShiftModifier, 1100 },
+        { Qt::Key_Left, Qt::NoModifier, 100 },
+        { Qt::Key_Left, Qt::ShiftModifier, 0 },
     };
     for (const Case& c : moves) {
         Key(c.key, c.modifiers);
-        EXPECT_EQ(MsToTimeText(frame.SourcePlayer->PositionMs()), c.position);
-        EXPECT_EQ(CurrentTime(), c.position);
+        EXPECT_EQ(frame.SourcePlayer->PositionMs(), from + c.moved);
+        EXPECT_EQ(CurrentTime(), MsToTimeText(from + c.moved));
     }
     EXPECT_EQ(SliderAt(SliderNumber_Main), Bar()->ValueToPixel(10));
     Key(Qt::Key_B);
+    EXPECT_EQ(StartText().toStdString(), MsToTimeText(from));
     frame.SourcePlayer->SeekMs(9500);
     Key(Qt::Key_Right);
     EXPECT_EQ(CurrentTime(), "00:10.000");
     Key(Qt::Key_N);
-    EXPECT_EQ(StartText(), "00:05.000");
     EXPECT_EQ(EndText(), "00:10.000");
     frame.SourcePlayer->SeekMs(500);
     Key(Qt::Key_Left);
