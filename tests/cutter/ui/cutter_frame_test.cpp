@@ -592,7 +592,7 @@ TEST_F(CutterFrameTest, StartCutRefusalsWriteNothing)
         static_cast<std::ptrdiff_t>(files));
 }
 
-// The issue a user met: with 设为结束 clicked last, Space moved the end point
+// What users met: with 设为结束 clicked last, Space moved the end point
 // instead of pausing.
 TEST_F(CutterFrameTest, SpacePlaysAndPausesAfterAPointButtonWithoutTakingThePointAgain)
 {
