@@ -56,6 +56,25 @@ bool WidgetDialogs::question(const std::string& caption, const std::string& text
     return box.exec() == QMessageBox::Yes;
 }
 
+DialogReply WidgetDialogs::questionOrCancel(
+    const std::string& caption, const std::string& text, DialogReply defaultReply)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(defaultReply == DialogReply::Yes ? QMessageBox::Yes
+            : defaultReply == DialogReply::No             ? QMessageBox::No
+                                                          : QMessageBox::Cancel);
+    // The box's Cancel is its escape button: Escape and the close button answer it.
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return DialogReply::Yes;
+    case QMessageBox::No:
+        return DialogReply::No;
+    default:
+        return DialogReply::Cancel;
+    }
+}
+
 std::string WidgetDialogs::openFile(const std::string& title, const std::string& filter)
 {
     const QString file = QFileDialog::getOpenFileName(

@@ -11,6 +11,8 @@ public:
     void message(const std::string& text) override;
     void show(const std::string& caption, const std::string& text, DialogIcon icon) override;
     bool question(const std::string& caption, const std::string& text, bool defaultYes) override;
+    DialogReply questionOrCancel(
+        const std::string& caption, const std::string& text, DialogReply defaultReply) override;
     // Opens in the folder of the last file picked here.
     std::string openFile(const std::string& title, const std::string& filter) override;
     // As openFile, also remembering the folder of the files picked.

@@ -17,6 +17,11 @@ public:
         std::cerr << caption << ": " << text << " (No)\n";
         return false;
     }
+    DialogReply questionOrCancel(const std::string& caption, const std::string& text, DialogReply) override
+    {
+        std::cerr << caption << ": " << text << " (Cancel)\n";
+        return DialogReply::Cancel;
+    }
     std::string openFile(const std::string& title, const std::string&) override
     {
         std::cerr << title << " (cancelled)\n";

@@ -12,6 +12,8 @@ inline constexpr const char* ApplicationTitle = "Zelvora";
 
 enum class DialogIcon { None, Information, Warning, Error, Question };
 
+enum class DialogReply { Yes, No, Cancel };
+
 struct SaveFileRequest {
     std::string title;
     std::string filter; // as for DialogsService::openFile
@@ -29,6 +31,10 @@ public:
     virtual void show(const std::string& caption, const std::string& text, DialogIcon icon) = 0;
     // Yes/No with the question icon; returns true for Yes. defaultYes picks the default button.
     virtual bool question(const std::string& caption, const std::string& text, bool defaultYes) = 0;
+    // Yes/No/Cancel with the question icon; closing the box answers Cancel.
+    virtual DialogReply questionOrCancel(
+        const std::string& caption, const std::string& text, DialogReply defaultReply)
+        = 0;
     // Lets the user pick one existing file; returns its full path, or "" when
     // cancelled. filter: description|patterns pairs joined by "|", patterns
     // separated by ";" ("Mp3 (*.mp3)|*.mp3|所有文件 (*.*)|*.*").
@@ -45,7 +51,7 @@ public:
 };
 
 // The installed service, or a default that writes to standard error, answers
-// No and cancels file dialogs.
+// No, cancels a Yes/No/Cancel question and cancels file dialogs.
 DialogsService& Dialogs();
 // Takes ownership; nullptr restores the default.
 void InstallDialogs(std::unique_ptr<DialogsService> service);

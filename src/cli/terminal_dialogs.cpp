@@ -18,6 +18,13 @@ bool TTerminalDialogs::question(const std::string& caption, const std::string& t
     return false;
 }
 
+DialogReply TTerminalDialogs::questionOrCancel(
+    const std::string& caption, const std::string& text, DialogReply)
+{
+    std::cerr << caption << "：" << text << "（取消）\n";
+    return DialogReply::Cancel;
+}
+
 std::string TTerminalDialogs::openFile(const std::string& title, const std::string&)
 {
     std::cerr << title << "（取消）\n";

@@ -1,6 +1,7 @@
 #pragma once
-// Message boxes as lines on standard error; questions are answered No and
-// file dialogs cancelled, so a run never waits for input.
+// Message boxes as lines on standard error; questions are answered No (or
+// Cancel where offered) and file dialogs cancelled, so a run never waits for
+// input.
 
 #include "audio/dialogs_service.h"
 
@@ -9,6 +10,8 @@ public:
     void message(const std::string& text) override;
     void show(const std::string& caption, const std::string& text, DialogIcon icon) override;
     bool question(const std::string& caption, const std::string& text, bool defaultYes) override;
+    DialogReply questionOrCancel(
+        const std::string& caption, const std::string& text, DialogReply defaultReply) override;
     std::string openFile(const std::string& title, const std::string& filter) override;
     std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::string saveFile(const SaveFileRequest& request) override;

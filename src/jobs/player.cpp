@@ -2,7 +2,9 @@
 
 #include "audio/audio_stream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -72,11 +74,31 @@ void TPlayer::Pause()
     m_playing = false;
 }
 
+void TPlayer::PinPosition()
+{
+    // A stream that cannot be positioned keeps running on to where its
+    // sound ends, as without the pin.
+    const std::uint64_t bytes = engine::channelGetPosition(m_stream);
+    if (bytes != engine::NoPosition)
+        engine::channelSetPosition(m_stream, bytes);
+}
+
 void TPlayer::SeekMs(std::uint32_t ms)
 {
     const std::uint64_t bytes = engine::channelSeconds2Bytes(m_stream, ms / 1000.0);
     if (bytes != engine::NoPosition)
         engine::channelSetPosition(m_stream, bytes);
+}
+
+void TPlayer::MoveMs(std::int32_t deltaMs)
+{
+    const std::uint64_t position = engine::channelGetPosition(m_stream);
+    const std::uint64_t step = engine::channelSeconds2Bytes(m_stream, std::abs(deltaMs) / 1000.0);
+    if (position == engine::NoPosition || step == engine::NoPosition)
+        return;
+    const std::uint64_t target
+        = deltaMs < 0 ? position - std::min(position, step) : std::min(position + step, m_lengthBytes);
+    engine::channelSetPosition(m_stream, target);
 }
 
 void TPlayer::PlayRange(std::uint32_t startMs, std::uint32_t endMs, std::uint32_t fromMs)

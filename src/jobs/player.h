@@ -54,8 +54,17 @@ public:
     void Play();
     // A range sync stays in place.
     void Pause();
+    // After Pause: fixes the position at the sample heard now. Left alone it
+    // runs on while the sound already rendered ahead of the device plays
+    // out; pinned, it stands still, and the next Play resumes there.
+    void PinPosition();
     // Leaves Playing as it is.
     void SeekMs(std::uint32_t ms);
+    // Moves the position by deltaMs, kept within the stream. Counted in the
+    // stream's own samples from where it stands, so steps add up exactly
+    // (a seek to a truncated millisecond would lose up to one each time).
+    // Leaves Playing as it is.
+    void MoveMs(std::int32_t deltaMs);
     // Plays from fromMs and stops at endMs, sample-exact; startMs is only
     // stored. Does nothing when fromMs is not before endMs or the stream
     // cannot be positioned there. A range sync of an earlier play that was

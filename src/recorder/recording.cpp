@@ -180,19 +180,7 @@ bool TRecording::OnBlock(const void* data, std::uint32_t bytes)
         const std::lock_guard lock(m_pullLock);
         if (m_stopping)
             return false;
-        if (m_mixer.get()) {
-            // The mixer delivers only what has been captured: pull until it
-            // has none, or up to the recording's length.
-            std::vector<std::int16_t> buffer(PullSamples);
-            for (;;) {
-                const std::uint64_t done = ze::channelGetPosition(m_mixer.get());
-                const std::uint64_t want = std::min<std::uint64_t>(buffer.size() * 2, m_limitBytes - done);
-                if (done >= m_limitBytes
-                    || ze::channelGetData(m_mixer.get(), buffer.data(), static_cast<std::uint32_t>(want))
-                        <= 0)
-                    break;
-            }
-        }
+        PullMixer();
         if (!ze::encodeIsActive(m_encoder->Get()))
             m_encoderQuit = true;
         else if (ze::channelGetPosition(RecordChannel()) < m_limitBytes)
@@ -200,6 +188,22 @@ bool TRecording::OnBlock(const void* data, std::uint32_t bytes)
     }
     EndByItself();
     return false;
+}
+
+void TRecording::PullMixer()
+{
+    if (!m_mixer.get())
+        return;
+    // The mixer delivers only what has been captured: pull until it has
+    // none, or up to the recording's length.
+    std::vector<std::int16_t> buffer(PullSamples);
+    for (;;) {
+        const std::uint64_t done = ze::channelGetPosition(m_mixer.get());
+        const std::uint64_t want = std::min<std::uint64_t>(buffer.size() * 2, m_limitBytes - done);
+        if (done >= m_limitBytes
+            || ze::channelGetData(m_mixer.get(), buffer.data(), static_cast<std::uint32_t>(want)) <= 0)
+            break;
+    }
 }
 
 void TRecording::MeasurePeak(const std::int16_t* samples, std::size_t count)
@@ -272,6 +276,10 @@ void TRecording::Stop()
         return;
     {
         const std::lock_guard lock(m_pullLock);
+        // What the capture holds and no callback has pulled yet is part of
+        // the recording: stopping the capture would drop it.
+        if (!m_encoderQuit)
+            PullMixer();
         m_stopping = true;
     }
     // Nothing reaches the encoder from here on: what it has is the recording.

@@ -111,6 +111,9 @@ private:
     void StartEncoder(zv::engine::Handle channel);
     void OpenBacking(std::uint32_t flags, StreamGuard& into);
     bool OnBlock(const void* data, std::uint32_t bytes);
+    // With m_pullLock held: what the mixer can make of what was captured
+    // goes to the encoder.
+    void PullMixer();
     void MeasurePeak(const std::int16_t* samples, std::size_t count);
     void EndByItself();
     void Abandon();

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -142,6 +143,31 @@ TEST_F(MainFormTest, TheDisabledWindowOfACutCannotBeClosed)
     const zv::engine::Handle stream = zv::engine::streamCreateFile(path, 0);
     EXPECT_NE(stream, 0u) << "the audio output must stay open";
     zv::engine::streamFree(stream);
+}
+
+// The cutter page's keys work wherever the focus is while the page shows, the
+// tab bar's included, and never from another page.
+TEST_F(MainFormTest, TheCutterKeysWorkOnlyWhileItsPageShows)
+{
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TCutterFrame& page = *form.CutterFrame();
+    page.LoadSourceFile(Tone("song.wav", 5));
+    auto* pages = form.findChild<QTabWidget*>("JvPageControl1");
+    pages->tabBar()->setFocus();
+
+    QTest::keyClick(pages->tabBar(), Qt::Key_Space);
+    EXPECT_TRUE(page.SourcePlayer->Playing());
+    QTest::keyClick(pages->tabBar(), Qt::Key_Space);
+    EXPECT_FALSE(page.SourcePlayer->Playing());
+    QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_GE(page.SourcePlayer->PositionMs(), 1000u);
+
+    pages->setCurrentIndex(1);
+    QTest::keyClick(pages->tabBar(), Qt::Key_Space);
+    EXPECT_FALSE(page.SourcePlayer->Playing());
 }
 
 TEST_F(MainFormTest, ADroppedFileBecomesTheCutterSource)

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,29 @@ TEST(WidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
             EXPECT_EQ(seen.defaultIsYes, defaultYes);
         }
     }
+}
+
+TEST(WidgetDialogs, QuestionsWithCancelReturnTheButtonPressedAndEscapeCancels)
+{
+    WidgetDialogs dialogs;
+    const std::pair<QMessageBox::StandardButton, DialogReply> presses[] = {
+        { QMessageBox::Yes, DialogReply::Yes },
+        { QMessageBox::No, DialogReply::No },
+        { QMessageBox::Cancel, DialogReply::Cancel },
+    };
+    for (const auto& [press, reply] : presses) {
+        DialogReply answer = DialogReply::Cancel;
+        const SeenBox seen = answerNextBox(press,
+            [&] { answer = dialogs.questionOrCancel("铃声太长", "要只保留前 40 秒吗？", DialogReply::Yes); });
+        EXPECT_EQ(answer, reply);
+        EXPECT_EQ(seen.title, "铃声太长");
+        EXPECT_EQ(seen.icon, QMessageBox::Question);
+        EXPECT_TRUE(seen.defaultIsYes);
+    }
+
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(
+        dialogs.questionOrCancel("铃声太长", "要只保留前 40 秒吗？", DialogReply::No), DialogReply::Cancel);
 }
 
 TEST(WidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)

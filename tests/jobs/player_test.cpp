@@ -140,6 +140,44 @@ TEST_F(PlayerTest, TwoPlayersOnOneFileMixAndPausingOneLeavesTheOther)
     EXPECT_NEAR(toneDb(played, 1000, s + 0.75, s + 0.95), full, 1.0);
 }
 
+// The sound rendered ahead of the device plays out after a pause; pinned, the
+// position stands where the sound was heard, and playing on replays from there.
+TEST_F(PlayerTest, APinnedPauseStandsStillAndResumesWhereItStood)
+{
+    writeWav(m_dir.file("ramp.wav"), ramp(3 * 44100));
+    TPlayer player(m_dir.file("ramp.wav"), m_gui.Poster());
+    player.Play();
+    m_gui.RunFor(500ms);
+    player.Pause();
+    player.PinPosition();
+    const std::uint32_t pinnedMs = player.PositionMs();
+    const auto pinnedFrame = static_cast<int>(engine::channelGetPosition(player.Stream()) / 4);
+    m_gui.RunFor(300ms);
+    EXPECT_EQ(player.PositionMs(), pinnedMs);
+
+    player.Play();
+    m_gui.RunFor(300ms);
+    player.Pause();
+    const Signal played = m_capture.finish();
+    // The first frame after the pause's silence, the longest within the sound
+    // (a busy machine may leave short gaps).
+    std::size_t frame = 0, longest = 0;
+    for (std::size_t i = findSound(played).begin, run = 0; i < played.frames(); ++i) {
+        if (played.samples[2 * i] == 0) {
+            ++run;
+        } else if (run > 0) {
+            if (run > longest) {
+                longest = run;
+                frame = i;
+            }
+            run = 0;
+        }
+    }
+    ASSERT_GT(longest, 0u);
+    const auto sample = static_cast<std::int16_t>(std::lround(played.samples[2 * frame] * 32768));
+    EXPECT_EQ(rampIndex(sample), pinnedFrame & 0xFFFF);
+}
+
 // A notification can wait in the GUI queue while its player is freed: it must
 // not reach the freed player (the sanitizer build sees any access).
 TEST_F(PlayerTest, FreeingPlayersStopsTheirSoundAndDropsTheirNotifications)

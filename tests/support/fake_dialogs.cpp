@@ -27,6 +27,20 @@ bool FakeDialogs::question(const std::string& caption, const std::string& text, 
     return reply;
 }
 
+DialogReply FakeDialogs::questionOrCancel(
+    const std::string& caption, const std::string& text, DialogReply defaultReply)
+{
+    boxes.push_back(
+        { BoxKind::QuestionOrCancel, caption, text, DialogIcon::Question, false, {}, defaultReply });
+    if (choices.empty()) {
+        ADD_FAILURE() << "unscripted question: " << caption << ": " << text;
+        return DialogReply::Cancel;
+    }
+    const DialogReply reply = choices.front();
+    choices.pop_front();
+    return reply;
+}
+
 std::string FakeDialogs::openFile(const std::string& title, const std::string& filter)
 {
     boxes.push_back({ BoxKind::OpenFile, title, filter, DialogIcon::None, false, {} });

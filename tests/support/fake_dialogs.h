@@ -4,6 +4,7 @@
 //
 //     zvtest::ScopedFakeDialogs dialogs;      // installed until the end of the scope
 //     dialogs->replies = {true};              // the first question is answered Yes
+//     dialogs->choices = {DialogReply::Cancel}; // the first Yes/No/Cancel question
 //     ... code under test ...
 //     dialogs->files = {"/tmp/a.mp3"};      // the first file dialog picks this file
 //     dialogs->fileLists = {{"/tmp/a.mp3", "/tmp/b.wav"}}; // the first several-files dialog
@@ -18,7 +19,7 @@
 
 namespace zvtest {
 
-enum class BoxKind { Message, Show, Question, OpenFile, OpenFiles, SaveFile, ChooseFolder };
+enum class BoxKind { Message, Show, Question, QuestionOrCancel, OpenFile, OpenFiles, SaveFile, ChooseFolder };
 
 struct Box {
     BoxKind kind = BoxKind::Message;
@@ -27,12 +28,14 @@ struct Box {
     DialogIcon icon = DialogIcon::None; // Question for questions
     bool defaultYes = false; // questions only
     SaveFileRequest save; // save dialogs only
+    DialogReply defaultReply = DialogReply::Cancel; // Yes/No/Cancel questions only
 };
 
 class FakeDialogs : public DialogsService {
 public:
     std::vector<Box> boxes; // every box shown, oldest first
     std::deque<bool> replies; // answers to the next questions, first first
+    std::deque<DialogReply> choices; // answers to the next Yes/No/Cancel questions, first first
     std::deque<std::string> files; // picks of the next file and folder dialogs, first first; "" cancels
     // Picks of the next several-files dialogs, first first; an empty pick cancels.
     std::deque<std::vector<std::string>> fileLists;
@@ -42,6 +45,10 @@ public:
     // Answers with the next scripted reply. A question nobody scripted is a
     // test failure (reported with its text) and is answered No.
     bool question(const std::string& caption, const std::string& text, bool defaultYes) override;
+    // Answers with the next scripted choice; unscripted, a test failure
+    // answered Cancel.
+    DialogReply questionOrCancel(
+        const std::string& caption, const std::string& text, DialogReply defaultReply) override;
     // Picks the next scripted file. A dialog nobody scripted is a test failure
     // and is cancelled.
     std::string openFile(const std::string& title, const std::string& filter) override;

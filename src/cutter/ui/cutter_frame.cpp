@@ -8,12 +8,14 @@
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
+#include "cutter/ringtone_limit.h"
 #include "cutter/ui/effect_group_frame.h"
 #include "cutter/ui/output_group_frame.h"
 #include "cutter/ui/widget_cutter_images.h"
 #include "effects/effect_player.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
+#include "recorder/ui/recorder_form.h"
 #include "settings/preference_data_module.h"
 
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -51,6 +54,22 @@ std::uint32_t SliderValueToMs(int value)
     return static_cast<std::uint32_t>(RoundHalfEven(value / 2.0 * 1000));
 }
 
+// One of the page's keys (CreateShortcuts); the arrows only when asked.
+bool IsPageKey(const QKeyEvent* key, bool arrows)
+{
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_B:
+    case Qt::Key_N:
+        return key->modifiers() == Qt::NoModifier;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return arrows && (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::ShiftModifier);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TCutterFrame::TCutterFrame(QWidget* parent)
@@ -58,6 +77,7 @@ TCutterFrame::TCutterFrame(QWidget* parent)
 {
     CreateControls();
     ConnectEvents();
+    CreateShortcuts();
 }
 
 TCutterFrame::~TCutterFrame()
@@ -85,8 +105,6 @@ void TCutterFrame::CreateControls()
     btnRecord = Named(new QPushButton(QStringLiteral("录音"), GroupBox1), "btnRecord");
     btnRecord->setGeometry(358, 22, 76, 28);
     btnRecord->setIcon(RecordImage());
-    // The recorder window is not part of the program yet.
-    btnRecord->setEnabled(false);
 
     gboxSetPos = Named(new QGroupBox(QStringLiteral("设置剪切点"), this), "gboxSetPos");
     gboxSetPos->setGeometry(4, 62, 440, 156);
@@ -121,7 +139,7 @@ void TCutterFrame::CreateControls()
     btnStartPoint = Named(new QPushButton(QStringLiteral("设为开始"), gboxSetPos), "btnStartPoint");
     btnStartPoint->setGeometry(10, 86, 88, 28);
     btnStartPoint->setIcon(PointImage(true));
-    btnStartPoint->setToolTip(QStringLiteral("将当前播放位置设为开始"));
+    btnStartPoint->setToolTip(QStringLiteral("将当前播放位置设为开始 (B)"));
     edtStartPoint = Named(new QLineEdit(gboxSetPos), "edtStartPoint");
     edtStartPoint->setGeometry(102, 88, 84, 24);
     spinStartPoint = Named(new TSpinButton(gboxSetPos), "spinStartPoint");
@@ -129,7 +147,7 @@ void TCutterFrame::CreateControls()
     btnEndPoint = Named(new QPushButton(QStringLiteral("设为结束"), gboxSetPos), "btnEndPoint");
     btnEndPoint->setGeometry(224, 86, 88, 28);
     btnEndPoint->setIcon(PointImage(false));
-    btnEndPoint->setToolTip(QStringLiteral("将当前播放位置设为结束"));
+    btnEndPoint->setToolTip(QStringLiteral("将当前播放位置设为结束 (N)"));
     edtEndPoint = Named(new QLineEdit(gboxSetPos), "edtEndPoint");
     edtEndPoint->setGeometry(316, 88, 84, 24);
     spinEndPoint = Named(new TSpinButton(gboxSetPos), "spinEndPoint");
@@ -161,6 +179,7 @@ void TCutterFrame::CreateControls()
 void TCutterFrame::ConnectEvents()
 {
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
+    connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
     connect(btnStartPoint, &QPushButton::clicked, this, &TCutterFrame::btnStartPointClick);
     connect(btnEndPoint, &QPushButton::clicked, this, &TCutterFrame::btnEndPointClick);
@@ -192,6 +211,37 @@ void TCutterFrame::ConnectEvents()
     for (QWidget* watched : std::initializer_list<QWidget*> { btnStartPoint, btnEndPoint, edtStartPoint,
              spinStartPoint, edtEndPoint, spinEndPoint, trackBarSeg })
         watched->installEventFilter(this);
+}
+
+void TCutterFrame::CreateShortcuts()
+{
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            button->setFocusPolicy(Qt::NoFocus);
+    btnSourcePlay->setToolTip(QStringLiteral("播放/暂停 (空格)"));
+    btnOpenSource->setToolTip(QStringLiteral("打开音乐文件 (Ctrl+O)"));
+    Panel1->setToolTip(QStringLiteral("← →：播放位置后退、前进 1 秒（按住 Shift：0.1 秒）"));
+
+    // A window shortcut of the page: live while the page shows and enabled,
+    // whichever of the window's controls has the focus. Edits that take text
+    // keep their keys (see eventFilter).
+    const auto addKey = [this](const QKeySequence& key, bool repeats, auto handler) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setAutoRepeat(repeats);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    // Through the buttons, so a key does nothing while its button is disabled.
+    addKey(Qt::Key_Space, false, [this] { btnSourcePlay->click(); });
+    addKey(Qt::Key_B, false, [this] { btnStartPoint->click(); });
+    addKey(Qt::Key_N, false, [this] { btnEndPoint->click(); });
+    addKey(QKeySequence::Open, false, [this] { btnOpenSource->click(); });
+    addKey(Qt::Key_Left, true, [this] { MoveSourcePosition(-1000); });
+    addKey(Qt::Key_Right, true, [this] { MoveSourcePosition(1000); });
+    addKey(Qt::SHIFT | Qt::Key_Left, true, [this] { MoveSourcePosition(-100); });
+    addKey(Qt::SHIFT | Qt::Key_Right, true, [this] { MoveSourcePosition(100); });
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        if (edit->isReadOnly())
+            edit->installEventFilter(this);
 }
 
 void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
@@ -283,6 +333,10 @@ void TCutterFrame::LoadSliderImages()
 
 void TCutterFrame::LoadSourceFile(const std::string& path)
 {
+    // A file that cannot be opened throws here and leaves the current source
+    // playing and cuttable.
+    auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
+    auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
     m_cutter->SourceFile.clear();
     EnableGroupControls(gboxSetPos, false);
@@ -291,8 +345,8 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     EffectGroup->checkEffect->setEnabled(false);
     EffectGroup->EnableEffectControls(false);
 
-    SourcePlayer = std::make_unique<TPlayer>(path, m_post);
-    SegmentPlayer = std::make_unique<TPlayer>(path, m_post);
+    SourcePlayer = std::move(sourcePlayer);
+    SegmentPlayer = std::move(segmentPlayer);
     SegmentPlayer->RampEdges = m_rampEdges;
     SourcePlayer->OnStop = [this] { SourcePlaybackEnded(); };
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
@@ -380,6 +434,15 @@ void TCutterFrame::btnOpenSourceClick()
         LoadSourceFile(path);
 }
 
+void TCutterFrame::btnRecordClick()
+{
+    TRecorderForm recorder(m_post, window());
+    if (!recorder.Prepare())
+        return;
+    if (recorder.exec() == QDialog::Accepted)
+        LoadSourceFile(recorder.GetRecordPath());
+}
+
 void TCutterFrame::btnSourcePlayClick()
 {
     if (!SourcePlayer)
@@ -407,6 +470,11 @@ void TCutterFrame::PauseSourcePlayback()
     SourcePlayer->Pause();
     SetSourcePlayImage(0);
     timerMain->stop();
+    // The label shows the very millisecond the point buttons take next, not
+    // the last tick's: pinned, the position no longer runs on with the sound
+    // still playing out.
+    SourcePlayer->PinPosition();
+    ShowSourcePosition(SourcePlayer->PositionMs());
 }
 
 void TCutterFrame::ResetSourcePlayback()
@@ -439,10 +507,22 @@ void TCutterFrame::timerMainTimer()
         timerMain->stop();
         return;
     }
-    const std::uint32_t position = SourcePlayer->PositionMs();
+    ShowSourcePosition(SourcePlayer->PositionMs());
+}
+
+void TCutterFrame::ShowSourcePosition(std::uint32_t position)
+{
     trackBarSource->SetSliderPosition(
         SliderNumber_Main, trackBarSource->ValueToPixel(MsToSliderValue(position)));
     lbCurrentTime->setText(QString::fromStdString(MsToTimeText(position)));
+}
+
+void TCutterFrame::MoveSourcePosition(int deltaMs)
+{
+    if (!SourcePlayer || !trackBarSource->isEnabled() || MainSliderDragging)
+        return;
+    SourcePlayer->MoveMs(deltaMs);
+    ShowSourcePosition(SourcePlayer->PositionMs());
 }
 
 void TCutterFrame::trackBarSourceSliderBeforeDrag(TSliderNumber SliderNumber)
@@ -730,6 +810,17 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
             trackBarSource->SetSliderBlink(SliderNumber_2, on);
         return false;
     }
+    if (type == QEvent::ShortcutOverride) {
+        // An edit would take the page's keys as text or cursor moves. The
+        // points hold digits only: Space, B and N stay the page's there, the
+        // arrows move the cursor; a read-only edit gives up the arrows too.
+        const auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && IsPageKey(static_cast<QKeyEvent*>(event), edit->isReadOnly())) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
     if (type == QEvent::FocusOut && (watched == edtStartPoint || watched == edtEndPoint)) {
         // Leaving the field; a menu or another window taking the focus is not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -833,10 +924,32 @@ void TCutterFrame::StartCut(TOutputFormat format)
     std::uint32_t start = 0, end = 0;
     if (!ValidateCutPoints(start, end))
         return;
+    if (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(start, end))
+        return;
     const std::string path = gboxOut->ResolveOutputPath(format, m_cutter->SourceFile);
     if (path.empty())
         return;
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
     m_cutter->Execute(start, end, path, bitrate, format);
+}
+
+bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end)
+{
+    const float tempo = EffectGroup->CutTempoPercent();
+    if (!RingtoneTooLong(start, end, tempo))
+        return true;
+    // Tenths rounded up: a cut a little over the limit never reads as 40.0.
+    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(start, end, tempo) / 100));
+    const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    const std::string text = "这段铃声剪切后长 " + length + " 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
+        + "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。";
+    const DialogReply reply = Dialogs().questionOrCancel("铃声太长", text, DialogReply::Yes);
+    if (reply == DialogReply::Cancel)
+        return false;
+    if (reply == DialogReply::Yes) {
+        end = RingtoneLimitEndMs(start, tempo);
+        SetPointText(edtEndPoint, end);
+    }
+    return true;
 }

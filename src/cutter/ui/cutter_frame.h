@@ -62,9 +62,9 @@ public:
     // sample-exact copies), written back so that the file shows it.
     void LoadPreferences(TPreferenceDataModule& preferences);
 
-    // Makes the file the page's source. Throws AppError with the opening
-    // message when it cannot be opened; the page is then left without a
-    // usable source, its groups disabled.
+    // Makes the file the page's source. The file is opened before the
+    // current source is let go: when it cannot be opened, throws AppError
+    // with the opening message and leaves the page as it was.
     void LoadSourceFile(const std::string& path);
     // Stops and frees SourcePlayer, SegmentPlayer and EffectPlayer, in this
     // order; every error is swallowed.
@@ -102,7 +102,7 @@ public:
 
 protected:
     // Pointer enter and leave (slider highlighting), leaving the point edits,
-    // and trackBarSeg's keys and mouse.
+    // trackBarSeg's keys and mouse, and the page's keys in edits.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -124,7 +124,23 @@ private:
     void PlaceSegThumb(double x);
     bool RangeSliderDragging() const;
 
+    // Space, B, N, Left and Right (Shift: a tenth), Ctrl+O: they work
+    // wherever the focus is in the window while the page shows. The page's
+    // buttons take no focus, so Space never repeats the last one clicked.
+    void CreateShortcuts();
+    // The label and the main slider at this position of SourcePlayer.
+    void ShowSourcePosition(std::uint32_t position);
+    // Moves SourcePlayer's position by deltaMs within the file, playing or
+    // not.
+    void MoveSourcePosition(int deltaMs);
+    // Before an .m4r cut of [start, end] that lasts longer than the phone
+    // plays: asks whether to keep only what it plays (end moves there),
+    // cut as it is, or cancel; false when cancelled.
+    bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
+
     void btnOpenSourceClick();
+    // The recorder window, modal; a recording it hands over becomes the source.
+    void btnRecordClick();
     void btnSourcePlayClick();
     void btnStartPointClick();
     void btnEndPointClick();

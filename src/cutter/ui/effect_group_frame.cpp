@@ -166,6 +166,7 @@ void TEffectGroupFrame::CreateControls()
 
     checkEQ = Named(new QCheckBox(QStringLiteral("均衡器（消除爆音）"), gboxEffect), "checkEQ");
     checkEQ->setGeometry(12, 80, 180, 22);
+    checkEQ->setToolTip(QStringLiteral("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
     btnEffectPlay = Named(new QPushButton(QStringLiteral("音效试听"), gboxEffect), "btnEffectPlay");
     btnEffectPlay->setGeometry(298, 77, 88, 28);
 }
@@ -203,6 +204,11 @@ float TEffectGroupFrame::SelectedGainDb() const
 float TEffectGroupFrame::SelectedTempoPercent() const
 {
     return TableValue(TempoPercentTable, cbTempo->currentIndex());
+}
+
+float TEffectGroupFrame::CutTempoPercent() const
+{
+    return checkEffect->isChecked() && checkTempo->isChecked() ? SelectedTempoPercent() : 0.0f;
 }
 
 void TEffectGroupFrame::FillEffectManager(TEffectManager& Manager) const

@@ -44,6 +44,9 @@ public:
     void CopyEqBands(TEffectManager& Manager) const;
     float SelectedGainDb() const;
     float SelectedTempoPercent() const;
+    // The tempo a cut with these settings runs at: the selected one while
+    // the master switch and the tempo switch are on, else 0.
+    float CutTempoPercent() const;
     // The equalizer window's band-change callback.
     void EqBandChanged(QObject* Sender, int Index, int Value);
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -58,6 +59,8 @@ TEqualizerForm::TEqualizerForm(TPreferenceDataModule& preferences, std::string p
     setFixedSize(409, 207);
     CreateFixedControls();
     FormCreate();
+    // As a dialog would: Escape closes (hides) the window.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 void TEqualizerForm::FormCreate()

@@ -3,7 +3,7 @@
 // EqBandTable, -15..+15 dB in whole decibels. It keeps the band values for the
 // cutter page, tells every change through OnBandChange, offers the presets of
 // the preset folder, loads and saves preset files and keeps a user default in
-// the preferences. Closing it only hides it. GUI thread only; OnBandChange is
+// the preferences. Closing it (also with Escape) only hides it. GUI thread only; OnBandChange is
 // called synchronously on it.
 
 #include "effects/eq_preset.h"

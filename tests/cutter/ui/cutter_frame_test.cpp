@@ -2,6 +2,7 @@
 
 #include "app/widget_post.h"
 #include "audio/app_error.h"
+#include "audio/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
@@ -14,6 +15,7 @@
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 
 using namespace zvtest;
 
@@ -110,6 +113,21 @@ protected:
         QCoreApplication::sendEvent(t, &event);
     }
     int SourcePlayImage() { return Child<QToolButton>("btnSourcePlay")->property("ImageIndex").toInt(); }
+    std::string CurrentTime() { return Child<QLabel>("lbCurrentTime")->text().toStdString(); }
+    // The page as the user has it: shown in the active window, where its
+    // keys work.
+    void ShowActive()
+    {
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    }
+    // A key pressed wherever the focus is.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &frame, key, modifiers);
+    }
     QString SegCaption() { return Child<QPushButton>("btnSegPlay")->text(); }
     int SegThumb() { return Child<QSlider>("trackBarSeg")->value(); }
 
@@ -160,7 +178,7 @@ TEST_F(CutterFrameTest, BeforeAnySourceThePointControlsAreDisabled)
         { "trackBarSource", "btnSourcePlay", "edtStartPoint", "spinEndPoint", "btnSegPlay" })
         EXPECT_FALSE(Child<QWidget>(name)->isEnabled()) << name;
     EXPECT_TRUE(Child<QWidget>("btnOpenSource")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>("btnRecord")->isEnabled());
+    EXPECT_TRUE(Child<QWidget>("btnRecord")->isEnabled());
     EXPECT_TRUE(frame.Cutter().SourceFile.empty());
 }
 
@@ -184,27 +202,40 @@ TEST_F(CutterFrameTest, OpenDialogLoadsThePickedFileAndCancellingKeepsTheSource)
     EXPECT_EQ(frame.Cutter().SourceFile, first);
 }
 
-TEST_F(CutterFrameTest, AFileThatCannotBeOpenedLeavesNoUsableSource)
+TEST_F(CutterFrameTest, AFileThatCannotBeOpenedKeepsTheCurrentSourcePlayingAndCuttable)
 {
-    Load(2);
-    const QString shown = Child<QLineEdit>("edtSourceFile")->text();
+    writeWav(dir.file("song.wav"), sine(1000, 4.0, 8000, 1, 0.1));
+    frame.LoadSourceFile(dir.file("song.wav"));
+    SetPoints("00:00.500", "00:02.000");
+    const TPlayer* player = frame.SourcePlayer.get();
+    Click("btnSourcePlay");
     const std::string bad = dir.file("notes.mp3");
     std::ofstream(bad) << "not audio";
 
-    EXPECT_THROW(frame.LoadSourceFile(bad), AppError);
-    EXPECT_FALSE(frame.SourcePlayer);
-    EXPECT_FALSE(frame.SegmentPlayer);
-    EXPECT_TRUE(frame.Cutter().SourceFile.empty());
-    EXPECT_FALSE(Child<QWidget>("edtStartPoint")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>("btnSegPlay")->isEnabled());
-    EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text(), shown);
-
-    // Picked with the button, the error is reported before it leaves the click.
     dialogs->files = { bad };
     Click("btnOpenSource");
     ASSERT_EQ(dialogs->boxes.size(), 2u);
     EXPECT_EQ(dialogs->boxes[1].icon, DialogIcon::Error);
     EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败（不支持的文件格式）(41)");
+    EXPECT_EQ(frame.SourcePlayer.get(), player);
+    EXPECT_EQ(frame.Cutter().SourceFile, dir.file("song.wav"));
+    EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text().toStdString(), dir.file("song.wav"));
+    EXPECT_EQ(StartText(), "00:00.500");
+    EXPECT_EQ(EndText(), "00:02.000");
+    EXPECT_EQ(Child<QLineEdit>("edtOutFileName")->text(), "[铃]song.mp3");
+    for (const char* name : { "btnSourcePlay", "edtStartPoint", "btnSegPlay", "checkEffect", "btnExecute" })
+        EXPECT_TRUE(Child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_TRUE(Child<QTimer>("timerMain")->isActive());
+    const std::uint32_t before = frame.SourcePlayer->PositionMs();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.SourcePlayer->PositionMs() > before; }, 3000));
+    Click("btnSourcePlay");
+
+    dialogs->boxes.clear();
+    dialogs->replies = { false };
+    Click("btnExecute");
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
+    EXPECT_NEAR(decodeWithEngine(dir.file("[铃]song.mp3")).seconds(), 1.5, 0.03);
 }
 
 TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndOnlyTheEndIsClampedOnLeaving)
@@ -562,6 +593,179 @@ TEST_F(CutterFrameTest, StartCutRefusalsWriteNothing)
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
         static_cast<std::ptrdiff_t>(files));
+}
+
+// What users met: with 设为结束 clicked last, Space moved the end point
+// instead of pausing.
+TEST_F(CutterFrameTest, SpacePlaysAndPausesAfterAPointButtonWithoutTakingThePointAgain)
+{
+    Load(10);
+    ShowActive();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(SourcePlayImage(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.SourcePlayer->PositionMs() > 300; }, 3000));
+    QTest::mouseClick(Child<QPushButton>("btnEndPoint"), Qt::LeftButton);
+    const QString end = EndText();
+    EXPECT_NE(end, "00:10.000");
+    EXPECT_NE(QApplication::focusWidget(), Child<QWidget>("btnEndPoint"));
+
+    // Paused, the label shows the very point the buttons take.
+    QTest::qWait(250);
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(SourcePlayImage(), 0);
+    EXPECT_EQ(EndText(), end);
+    EXPECT_EQ(CurrentTime(), MsToTimeText(frame.SourcePlayer->PositionMs()));
+    QTest::mouseClick(Child<QPushButton>("btnStartPoint"), Qt::LeftButton);
+    EXPECT_EQ(StartText().toStdString(), CurrentTime());
+
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(EndText(), end);
+}
+
+TEST_F(CutterFrameTest, KeysSetThePointsAndMoveThePlayPositionWithinTheFile)
+{
+    // At 44100 Hz most milliseconds fall between samples: the steps must
+    // still add up exactly.
+    writeWav(dir.file("song.wav"), sine(440, 10, 44100, 1, 0.2));
+    frame.LoadSourceFile(dir.file("song.wav"));
+    ShowActive();
+    frame.SourcePlayer->SeekMs(5003);
+    const std::uint32_t from = frame.SourcePlayer->PositionMs();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::uint32_t moved; // from where it started
+    };
+    const Case moves[] = {
+        { Qt::Key_Right, Qt::NoModifier, 1000 },
+        { Qt::Key_Right, Qt::ShiftModifier, 1100 },
+        { Qt::Key_Left, Qt::NoModifier, 100 },
+        { Qt::Key_Left, Qt::ShiftModifier, 0 },
+    };
+    for (const Case& c : moves) {
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(frame.SourcePlayer->PositionMs(), from + c.moved);
+        EXPECT_EQ(CurrentTime(), MsToTimeText(from + c.moved));
+    }
+    EXPECT_EQ(SliderAt(SliderNumber_Main), Bar()->ValueToPixel(10));
+    Key(Qt::Key_B);
+    EXPECT_EQ(StartText().toStdString(), MsToTimeText(from));
+    frame.SourcePlayer->SeekMs(9500);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(CurrentTime(), "00:10.000");
+    Key(Qt::Key_N);
+    EXPECT_EQ(EndText(), "00:10.000");
+    frame.SourcePlayer->SeekMs(500);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(CurrentTime(), "00:00.000");
+    EXPECT_FALSE(frame.SourcePlayer->Playing()) << "moving the position plays nothing";
+
+    dialogs->files = { "" };
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].kind, BoxKind::OpenFile);
+}
+
+TEST_F(CutterFrameTest, InThePointEditsSpaceAndTheLettersStayKeysWhileTheNameEditTakesThemAsText)
+{
+    Load(10);
+    ShowActive();
+    auto* start = Child<QLineEdit>("edtStartPoint");
+    start->setFocus();
+    frame.SourcePlayer->SeekMs(2000);
+    Key(Qt::Key_N);
+    EXPECT_EQ(EndText(), "00:02.000");
+    EXPECT_EQ(StartText(), "00:00.000");
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(frame.SourcePlayer->Playing());
+    Key(Qt::Key_Space);
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    name->setFocus();
+    name->clear();
+    for (const Qt::Key key : { Qt::Key_B, Qt::Key_Space, Qt::Key_N })
+        Key(key);
+    EXPECT_EQ(name->text().toLower(), "b n");
+    EXPECT_FALSE(frame.SourcePlayer->Playing());
+    EXPECT_EQ(StartText(), "00:00.000");
+    EXPECT_EQ(EndText(), "00:02.000");
+}
+
+// An .m4r longer than the phone plays, after the tempo change, asks first.
+TEST_F(CutterFrameTest, RingtonesLongerThanFortySecondsAskWhetherToKeepTheFirstForty)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        bool tempo; // the effect group's +20 %
+        std::optional<DialogReply> reply; // none: no question
+        const char* end; // after the question
+        double written; // seconds after decoding; 0: nothing written
+    };
+    const Case cases[] = {
+        { "cancel", 45, false, DialogReply::Cancel, "00:45.000", 0 },
+        { "no", 45, false, DialogReply::No, "00:45.000", 45 },
+        { "limit", 40, false, std::nullopt, "00:40.000", 40 },
+        { "faster", 45, true, std::nullopt, "00:45.000", 37.5 },
+        { "yes", 60, true, DialogReply::Yes, "00:48.000", 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.seconds);
+        if (c.tempo) {
+            Click("checkEffect");
+            Child<QCheckBox>("checkTempo")->setChecked(true);
+        }
+        Child<QLineEdit>("edtOutFileName")->setText(QString::fromLatin1(c.name));
+        if (c.reply)
+            dialogs->choices = { *c.reply };
+        if (c.written > 0)
+            dialogs->replies = { false };
+        Child<QAction>("miM4r")->trigger();
+
+        EXPECT_EQ(EndText(), c.end);
+        std::vector<BoxKind> kinds;
+        for (const Box& box : dialogs->boxes)
+            kinds.push_back(box.kind);
+        std::vector<BoxKind> expected;
+        if (c.reply)
+            expected.push_back(BoxKind::QuestionOrCancel);
+        if (c.written > 0)
+            expected.push_back(BoxKind::Question);
+        EXPECT_EQ(kinds, expected);
+        const std::string output = dir.file(std::string(c.name) + ".m4r");
+        if (c.written > 0)
+            EXPECT_NEAR(decodeWithEngine(output).seconds(), c.written, 0.05);
+        else
+            EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersToKeepFortySeconds)
+{
+    Load(60);
+    SetPoints("00:05.000", "00:55.001");
+    Click("checkEffect");
+    Click("checkTempo");
+    dialogs->choices = { DialogReply::Cancel };
+    Child<QAction>("miM4r")->trigger();
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "铃声太长");
+    EXPECT_EQ(dialogs->boxes[0].text,
+        "这段铃声剪切后长 41.7 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
+        "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。");
+    EXPECT_EQ(dialogs->boxes[0].defaultReply, DialogReply::Yes);
+
+    // An MP3 is no ringtone of the phone's.
+    dialogs->boxes.clear();
+    dialogs->replies = { false };
+    Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("long.mp3"));
+    Click("btnExecute");
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -124,6 +125,16 @@ TEST_F(EqualizerFormTest, DraggingASliderToTheTopShowsFifteenAndTellsTheBand)
     QTest::keyClick(track, Qt::Key_Down);
     EXPECT_THAT(changes, ElementsAre(Change(track, 0, 14)));
     EXPECT_EQ(GainText(0), "14");
+}
+
+TEST_F(EqualizerFormTest, EscapeClosesTheWindow)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(EqualizerFormTest, PresetsMoveOnlyTheBandsThatDiffer)

@@ -1,0 +1,31 @@
+#include "cutter/ringtone_limit.h"
+
+#include <cmath>
+
+namespace {
+
+// Source milliseconds per cut millisecond, as a percentage: exact in a double
+// for the whole percents the effect group offers, so a cut of exactly the
+// limit never reads as longer.
+double SpeedPercent(float tempoPercent)
+{
+    return 100.0 + tempoPercent;
+}
+
+} // namespace
+
+double CutResultMs(std::uint32_t startMs, std::uint32_t endMs, float tempoPercent)
+{
+    return (static_cast<double>(endMs) - startMs) * 100.0 / SpeedPercent(tempoPercent);
+}
+
+bool RingtoneTooLong(std::uint32_t startMs, std::uint32_t endMs, float tempoPercent)
+{
+    return (static_cast<double>(endMs) - startMs) * 100.0 > RingtoneLimitMs * SpeedPercent(tempoPercent);
+}
+
+std::uint32_t RingtoneLimitEndMs(std::uint32_t startMs, float tempoPercent)
+{
+    return startMs
+        + static_cast<std::uint32_t>(std::floor(RingtoneLimitMs * SpeedPercent(tempoPercent) / 100.0));
+}

@@ -1,0 +1,442 @@
+#include "recorder/ui/recorder_form.h"
+
+#include "audio/app_error.h"
+#include "audio/data_folder.h"
+#include "audio/dialogs_service.h"
+#include "audio/error_report.h"
+#include "audio/messages.h"
+#include "audio/time_text.h"
+#include "controls/object_name.h"
+#include "engine/engine.h"
+#include "jobs/player.h"
+#include "recorder/ui/level_meter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr const char* ErrorCaption = "错误";
+constexpr const char* AccompFilter = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|"
+                                     "Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
+
+QPixmap MicrophoneImage()
+{
+    QPixmap image(48, 48);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 70), 2));
+    p.setBrush(QColor(120, 130, 150));
+    p.drawRoundedRect(QRectF(17, 4, 14, 24), 7, 7);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath stand;
+    stand.moveTo(11, 20);
+    stand.cubicTo(11, 38, 37, 38, 37, 20);
+    p.drawPath(stand);
+    p.drawLine(QPointF(24, 34), QPointF(24, 42));
+    p.drawLine(QPointF(16, 43), QPointF(32, 43));
+    return image;
+}
+
+QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent, int x, int y)
+{
+    QLabel* label = Named(new QLabel(text, parent), name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QSpinBox* VolumeEdit(const char* name, int value, QWidget* parent)
+{
+    QSpinBox* edit = Named(new QSpinBox(parent), name);
+    edit->setRange(10, 100);
+    edit->setSingleStep(10);
+    edit->setValue(value);
+    return edit;
+}
+
+void SetTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+TRecorderForm::TRecorderForm(PostToGui post, QWidget* parent, std::unique_ptr<TRecordInput> input)
+    : QDialog(parent)
+    , m_post(std::move(post))
+    , Input(std::move(input))
+    , m_recording(*Input)
+{
+    setObjectName(QStringLiteral("RecorderForm"));
+    setWindowTitle(QStringLiteral("录音"));
+    QFont font;
+    font.setFamilies({ QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Droid Sans Fallback") });
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(396, 289);
+    CreateControls();
+    ConnectEvents();
+    // Runs on the capture's thread: it reads the recording's number and posts.
+    m_recording.OnEnded = [post = m_post, alive = std::weak_ptr<bool>(m_alive), this] {
+        post([alive, this, number = m_recordingNumber.load()] {
+            if (alive.lock())
+                RecordingEnded(number);
+        });
+    };
+    SetState(TRecordState::Idle);
+    btnRecord->setFocus();
+}
+
+TRecorderForm::~TRecorderForm()
+{
+    zv::engine::recordFree();
+}
+
+void TRecorderForm::CreateControls()
+{
+    Label2 = NamedLabel("Label2", QStringLiteral("(1) 要录电影、游戏、其他播放器里的声音"), this, 12, 12);
+    Label5 = NamedLabel("Label5", QStringLiteral("请选择带有\"Mix\"、\"混音\"等字样的音源"), this, 30, 32);
+    lbFAQ = NamedLabel("lbFAQ", QStringLiteral("录不到声音？ 点此查看常见问题指南。"), this, 30, 52);
+    QFont underlined = lbFAQ->font();
+    underlined.setUnderline(true);
+    lbFAQ->setFont(underlined);
+    SetTextColour(lbFAQ, Qt::blue);
+    lbFAQ->setCursor(Qt::PointingHandCursor);
+    lbFAQ->adjustSize();
+    Label3 = NamedLabel(
+        "Label3", QStringLiteral("(2) 录音完成后点击\"剪切\"按钮回到主界面进行裁剪处理"), this, 12, 72);
+    Image1 = Named(new QLabel(this), "Image1");
+    Image1->setGeometry(336, 10, 48, 48);
+    Image1->setPixmap(MicrophoneImage());
+
+    cbAccomp = Named(new QCheckBox(QStringLiteral("启用背景音乐(伴奏、卡拉OK)："), this), "cbAccomp");
+    cbAccomp->setGeometry(12, 98, 260, 22);
+    edtAccomp = Named(new QLineEdit(this), "edtAccomp");
+    edtAccomp->setGeometry(12, 124, 300, 24);
+    edtAccomp->setToolTip(QStringLiteral("请点击右侧按钮选择伴奏音乐文件"));
+    QAction* browse
+        = edtAccomp->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(browse, &QAction::triggered, this, Reporting([this](bool) { edtAccompBrowse(); }));
+    edtAccompVolume = VolumeEdit("edtAccompVolume", 100, this);
+    edtAccompVolume->setGeometry(320, 124, 64, 24);
+    edtAccompVolume->setToolTip(QStringLiteral("伴奏音量(10～100)"));
+
+    m_inputLabel = NamedLabel("lbInput", QStringLiteral("音源："), this, 12, 164);
+    cbInput = Named(new QComboBox(this), "cbInput");
+    cbInput->setGeometry(56, 160, 328, 24);
+    m_inputLabel->setBuddy(cbInput);
+
+    m_volumeLabel = NamedLabel("lbVolume", QStringLiteral("音量："), this, 12, 196);
+    edtVolume = VolumeEdit("edtVolume", 40, this);
+    edtVolume->setGeometry(56, 192, 64, 24);
+    edtVolume->setToolTip(QStringLiteral("如果录制的音乐声音太大、有爆音，请将录音音量调小后再录"));
+    m_volumeLabel->setBuddy(edtVolume);
+    m_volumeNote = NamedLabel("lbVolumeNote", QStringLiteral("录音音量，10～100"), this, 128, 196);
+    SetTextColour(m_volumeNote, Qt::gray);
+
+    m_timeLabel = NamedLabel("lbTimeLabel", QStringLiteral("时长："), this, 12, 228);
+    lbTime = Named(new QLabel(QStringLiteral("5:20"), this), "lbTime");
+    lbTime->setGeometry(56, 224, 84, 24);
+    lbTime->setAlignment(Qt::AlignCenter);
+    LevelMeter = Named(new TLevelMeter(this), "LevelMeter");
+    LevelMeter->setGeometry(148, 224, 236, 24);
+
+    btnRecord = Named(new QPushButton(QStringLiteral("录音"), this), "btnRecord");
+    btnRecord->setGeometry(62, 254, 80, 28);
+    btnPlay = Named(new QPushButton(QStringLiteral("试听"), this), "btnPlay");
+    btnPlay->setGeometry(158, 254, 80, 28);
+    btnCut = Named(new QPushButton(QStringLiteral("剪切"), this), "btnCut");
+    btnCut->setGeometry(254, 254, 80, 28);
+
+    TimerRecord = Named(new QTimer(this), "TimerRecord");
+    TimerRecord->setInterval(1000);
+    TimerPlay = Named(new QTimer(this), "TimerPlay");
+    TimerPlay->setInterval(1000);
+    // The level is the peak held over the last second: ten looks a second
+    // let it follow the sound without flicker.
+    TimerMeter = Named(new QTimer(this), "TimerMeter");
+    TimerMeter->setInterval(100);
+}
+
+void TRecorderForm::ConnectEvents()
+{
+    connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
+    connect(btnPlay, &QPushButton::clicked, this, Reporting([this](bool) { btnPlayClick(); }));
+    connect(btnCut, &QPushButton::clicked, this, &TRecorderForm::btnCutClick);
+    connect(TimerRecord, &QTimer::timeout, this, &TRecorderForm::TimerRecordTimer);
+    connect(TimerPlay, &QTimer::timeout, this, &TRecorderForm::TimerPlayTimer);
+    connect(TimerMeter, &QTimer::timeout, this, &TRecorderForm::TimerMeterTimer);
+    connect(cbAccomp, &QCheckBox::toggled, this, &TRecorderForm::cbAccompClick);
+    connect(edtAccompVolume, &QSpinBox::valueChanged, this, &TRecorderForm::edtAccompVolumeChange);
+    connect(edtVolume, &QSpinBox::valueChanged, this, Reporting([this](int) { edtVolumeChange(); }));
+    lbFAQ->installEventFilter(this);
+    cbAccompClick();
+}
+
+bool TRecorderForm::Prepare()
+{
+    try {
+        Inputs = ReadyRecordSources(*Input);
+    } catch (const AppError& error) {
+        ShowError(error.what());
+        zv::engine::recordFree();
+        return false;
+    }
+    cbInput->clear();
+    for (const TRecordSource& source : Inputs.Sources)
+        cbInput->addItem(QString::fromStdString(source.Info.Name));
+    cbInput->setCurrentIndex(Inputs.Selected);
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/qxzelvora");
+    QDir().mkpath(folder);
+    RecordPath = (folder + QStringLiteral("/record.mp3")).toStdString();
+    lbTime->setText(QStringLiteral("00:00"));
+    SetState(TRecordState::Idle);
+    return true;
+}
+
+void TRecorderForm::ShowError(const std::string& text)
+{
+    Dialogs().show(ErrorCaption, text, DialogIcon::Error);
+}
+
+void TRecorderForm::SetState(TRecordState state)
+{
+    m_state = state;
+    const bool recording = state == TRecordState::Recording;
+    const bool listening = state == TRecordState::Listening;
+    edtVolume->setEnabled(!listening);
+    cbAccomp->setEnabled(!recording && !listening);
+    edtAccomp->setEnabled(cbAccomp->isChecked());
+    cbInput->setEnabled(!recording);
+    SetTextColour(lbTime, recording ? Qt::red : Qt::black);
+    if (!listening)
+        TimerPlay->stop();
+    if (recording) {
+        TimerMeter->start();
+    } else {
+        TimerMeter->stop();
+        LevelMeter->Clear();
+    }
+
+    btnRecord->setText(recording ? QStringLiteral("停止") : QStringLiteral("录音"));
+    btnRecord->setEnabled(!listening);
+    btnPlay->setText(listening ? QStringLiteral("停止") : QStringLiteral("试听"));
+    btnPlay->setEnabled(state == TRecordState::Recorded || listening);
+    btnCut->setEnabled(state == TRecordState::Recorded);
+    if (state == TRecordState::Recorded)
+        lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
+}
+
+// --- Recording ---
+
+void TRecorderForm::btnRecordClick()
+{
+    if (m_recording.Running())
+        StopRecording();
+    else
+        StartRecording();
+}
+
+void TRecorderForm::StartRecording()
+{
+    if (Inputs.Sources.empty()) {
+        ShowError("未找到录音设备，无法录音");
+        return;
+    }
+    TRecordingSettings settings;
+    const int item = cbInput->currentIndex();
+    settings.Source = item >= 0 ? Inputs.Sources[static_cast<std::size_t>(item)].Info.Index : -1;
+    settings.Volume = edtVolume->value();
+    if (cbAccomp->isChecked()) {
+        settings.BackingFile = edtAccomp->text().toStdString();
+        settings.BackingVolume = edtAccompVolume->value();
+        // An empty name would record without the track the user asked for.
+        if (settings.BackingFile.empty()) {
+            ShowWarning("伴奏", "伴奏文件不存在，无法启用伴奏。");
+            return;
+        }
+    }
+    ++m_recordingNumber;
+    try {
+        m_recording.Start(RecordPath, settings);
+    } catch (const TRecordError& error) {
+        if (error.Caption().empty())
+            ShowError(error.what());
+        else
+            ShowWarning(error.Caption(), error.what());
+        return;
+    }
+    PlaybackStream.reset();
+    SetState(TRecordState::Recording);
+    RecordSeconds = 0;
+    lbTime->setText(QStringLiteral("00:00"));
+    TimerRecord->start();
+}
+
+void TRecorderForm::StopRecording()
+{
+    TimerRecord->stop();
+    std::string failure;
+    try {
+        m_recording.Stop();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    OpenPlayback();
+    if (failure.empty()) {
+        SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
+        return;
+    }
+    // What stays on disk is the previous recording, if any: the window shows its length.
+    RecordSeconds = PlaybackStream ? static_cast<int>(std::lround(PlaybackStream->LengthMs() / 1000.0)) : 0;
+    lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
+    SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
+    ShowErrorReport(failure);
+}
+
+void TRecorderForm::RecordingEnded(int number)
+{
+    // A recording started since the post is not the one that ended.
+    if (number == m_recordingNumber && m_recording.Running())
+        StopRecording();
+}
+
+void TRecorderForm::TimerRecordTimer()
+{
+    ++RecordSeconds;
+    lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
+}
+
+void TRecorderForm::TimerMeterTimer()
+{
+    LevelMeter->SetPeakDb(m_recording.PeakDb());
+}
+
+void TRecorderForm::edtVolumeChange()
+{
+    m_recording.SetVolume(edtVolume->value());
+}
+
+void TRecorderForm::edtAccompVolumeChange()
+{
+    m_recording.SetBackingVolume(edtAccompVolume->value());
+}
+
+void TRecorderForm::cbAccompClick()
+{
+    edtAccomp->setEnabled(cbAccomp->isChecked());
+    edtAccompVolume->setEnabled(cbAccomp->isChecked());
+}
+
+void TRecorderForm::edtAccompBrowse()
+{
+    const std::string path = Dialogs().openFile("选择背景音乐(伴奏)", AccompFilter);
+    if (!path.empty())
+        edtAccomp->setText(QString::fromStdString(path));
+}
+
+// --- Listening ---
+
+void TRecorderForm::OpenPlayback()
+{
+    PlaybackStream.reset();
+    try {
+        PlaybackStream = std::make_unique<TPlayer>(RecordPath, m_post);
+        PlaybackStream->OnStop = [this] { PlaybackEnded(); };
+    } catch (const AppError&) {
+        // Nothing to listen to: the window tells it by its state alone.
+    }
+}
+
+void TRecorderForm::btnPlayClick()
+{
+    if (PlaybackStream && !PlaybackStream->Playing())
+        StartPlayback();
+    else
+        StopPlayback();
+}
+
+void TRecorderForm::StartPlayback()
+{
+    PlaySeconds = 0;
+    PlaybackStream->SeekMs(0);
+    PlaybackStream->Play();
+    if (zv::engine::channelIsActive(PlaybackStream->Stream()) != zv::engine::Activity::Playing) {
+        PlaybackStream->Pause();
+        SetState(TRecordState::Recorded);
+        return;
+    }
+    SetState(TRecordState::Listening);
+    lbTime->setText(
+        QString::fromStdString(SecondsToTimeText(PlaySeconds) + " / " + SecondsToTimeText(RecordSeconds)));
+    TimerPlay->start();
+}
+
+void TRecorderForm::StopPlayback()
+{
+    if (PlaybackStream)
+        PlaybackStream->Pause();
+    SetState(TRecordState::Recorded);
+}
+
+void TRecorderForm::PlaybackEnded()
+{
+    SetState(TRecordState::Recorded);
+}
+
+void TRecorderForm::TimerPlayTimer()
+{
+    ++PlaySeconds;
+    lbTime->setText(
+        QString::fromStdString(SecondsToTimeText(PlaySeconds) + " / " + SecondsToTimeText(RecordSeconds)));
+}
+
+// --- Leaving ---
+
+void TRecorderForm::btnCutClick()
+{
+    accept();
+}
+
+bool TRecorderForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbFAQ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        lbFAQClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TRecorderForm::lbFAQClick()
+{
+    const QString page = QString::fromStdString(DataFolder() + "help/recording.html");
+    if (!QFileInfo::exists(page)) {
+        Dialogs().message("找不到录音帮助页面：" + page.toStdString());
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}

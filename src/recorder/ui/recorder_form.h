@@ -1,0 +1,124 @@
+#pragma once
+// The recorder window: records one of the machine's sources into record.mp3
+// in the user's data folder, optionally over a backing track, shows the
+// captured level while recording, lets the user listen to the result and
+// hands it to the cutter page. Only btnCut closes it with Accepted.
+//
+// Threads: GUI thread only. Two notifications come from the engine's
+// threads: the recording's end by itself (the encoder quit, the disk filled)
+// on the capture's thread, and the end of listening on the output thread.
+// Both reach the GUI thread through the PostToGui given to the constructor.
+
+#include "audio/gui_post.h"
+#include "recorder/record_input.h"
+#include "recorder/record_input_factory.h"
+#include "recorder/record_source_list.h"
+#include "recorder/recording.h"
+
+#include <QDialog>
+#include <atomic>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class TLevelMeter;
+class TPlayer;
+
+class TRecorderForm : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class TRecordState { Idle, Recording, Recorded, Listening };
+
+    // post must stay callable while the window lives. input: the recording
+    // sources, this machine's by default.
+    explicit TRecorderForm(
+        PostToGui post, QWidget* parent = nullptr, std::unique_ptr<TRecordInput> input = CreateRecordInput());
+    // A recording still running is given up: record.mp3 stays as it was.
+    ~TRecorderForm() override;
+
+    // Lists the sources, selects the last mix source (else the last
+    // switched-on one) and creates record.mp3's folder. False, after telling
+    // the user, when nothing can be recorded; the window is then not shown.
+    bool Prepare();
+    // The user's data folder, "qxzelvora/record.mp3".
+    std::string GetRecordPath() const { return RecordPath; }
+    TRecordState State() const { return m_state; }
+
+protected:
+    // lbFAQ's click.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectEvents();
+    void SetState(TRecordState state);
+    void ShowError(const std::string& text);
+
+    void StartRecording();
+    void StopRecording();
+    // Opens record.mp3 for listening; none when it does not open.
+    void OpenPlayback();
+    void StartPlayback();
+    void StopPlayback();
+    // GUI thread, posted from the capture's thread when recording number
+    // ended by itself.
+    void RecordingEnded(int number);
+    void PlaybackEnded();
+
+    void btnRecordClick();
+    void btnPlayClick();
+    void btnCutClick();
+    void TimerRecordTimer();
+    void TimerPlayTimer();
+    void TimerMeterTimer();
+    void cbAccompClick();
+    void edtAccompBrowse();
+    void edtAccompVolumeChange();
+    void edtVolumeChange();
+    void lbFAQClick();
+
+    const PostToGui m_post;
+    std::unique_ptr<TRecordInput> Input;
+    TRecordSourceList Inputs; // entry i is item i of cbInput
+    // Expires with the window; a posted end of recording checks it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Counts the starts; the capture's thread reads it when a recording ends.
+    std::atomic<int> m_recordingNumber { 0 };
+    // After Input, which it uses; its capture is ended before the rest goes.
+    TRecording m_recording;
+    std::unique_ptr<TPlayer> PlaybackStream; // record.mp3 for listening; none when it does not open
+    std::string RecordPath;
+    int RecordSeconds = 0;
+    int PlaySeconds = 0;
+    TRecordState m_state = TRecordState::Idle;
+
+    QLabel* Label2;
+    QLabel* Label5;
+    QLabel* lbFAQ;
+    QLabel* Label3;
+    QLabel* Image1;
+    QCheckBox* cbAccomp;
+    QLineEdit* edtAccomp;
+    QSpinBox* edtAccompVolume;
+    QLabel* m_inputLabel;
+    QComboBox* cbInput;
+    QLabel* m_volumeLabel;
+    QSpinBox* edtVolume;
+    QLabel* m_volumeNote;
+    QLabel* m_timeLabel;
+    QLabel* lbTime;
+    TLevelMeter* LevelMeter;
+    QPushButton* btnRecord;
+    QPushButton* btnPlay;
+    QPushButton* btnCut;
+    QTimer* TimerRecord;
+    QTimer* TimerPlay;
+    QTimer* TimerMeter;
+};

@@ -1,0 +1,490 @@
+#include "recorder/ui/recorder_form.h"
+
+#include "app/widget_post.h"
+#include "audio/app_error.h"
+#include "audio/data_folder.h"
+#include "cutter/cutter.h"
+#include "cutter/ui/cutter_frame.h"
+#include "engine/engine.h"
+#include "jobs/player.h"
+#include "jobs/ui/cutter_progress_form.h"
+#include "jobs/ui/widget_job_host.h"
+
+#include "support/command.h"
+#include "support/disk_capture.h"
+#include "support/fake_dialogs.h"
+#include "support/file_checks.h"
+#include "support/pulse_server_test.h"
+#include "support/scoped_env.h"
+#include "support/signal.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace zvtest;
+using State = TRecorderForm::TRecordState;
+
+namespace {
+
+constexpr int Rate = 44100;
+
+// The form's controls by name, and the user's actions on them.
+class FormDriver {
+public:
+    explicit FormDriver(TRecorderForm& form)
+        : m_form(form)
+    {
+    }
+
+    template <typename T> T* Child(const char* name) const
+    {
+        T* child = m_form.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            ADD_FAILURE() << "no control " << name;
+        return child;
+    }
+    void Click(const char* button) const
+    {
+        QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
+    }
+    void Tick(const char* timer, int times = 1) const
+    {
+        QTimer* t = Child<QTimer>(timer);
+        ASSERT_TRUE(t->isActive()) << timer;
+        for (int i = 0; i < times; ++i) {
+            QTimerEvent event(t->timerId());
+            QCoreApplication::sendEvent(t, &event);
+        }
+    }
+    QString Text(const char* name) const { return Child<QLabel>(name)->text(); }
+    QString Caption(const char* button) const { return Child<QAbstractButton>(button)->text(); }
+    bool Enabled(const char* name) const { return Child<QWidget>(name)->isEnabled(); }
+    QColor TimeColour() const { return Child<QLabel>("lbTime")->palette().color(QPalette::WindowText); }
+    // Selects the first source whose name starts with prefix.
+    void ChooseSource(const QString& prefix) const
+    {
+        QComboBox* sources = Child<QComboBox>("cbInput");
+        for (int i = 0; i < sources->count(); ++i) {
+            if (sources->itemText(i).startsWith(prefix)) {
+                sources->setCurrentIndex(i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no source " << prefix.toStdString();
+    }
+    // Waits until the level meter shows sound: the capture has delivered.
+    double WaitForSound() const
+    {
+        QLabel* level = Child<QLabel>("lbLevel");
+        const bool heard = QTest::qWaitFor(
+            [&] { return level->text().endsWith(QStringLiteral(" dB")) && level->text() != "-∞"; }, 10000);
+        EXPECT_TRUE(heard) << "the meter shows " << level->text().toStdString();
+        return heard ? level->text().chopped(3).toDouble() : 0.0;
+    }
+
+private:
+    TRecorderForm& m_form;
+};
+
+// A model of sources that needs no sound server, for what a real one cannot
+// be made to do.
+class FakeInput : public TRecordInput {
+public:
+    bool Initialises = true;
+    TInputInfoArray Sources { { "Line", 3, false }, { "Mic", 5, true }, { "Stereo MIX", 7, true },
+        { "Headset", 8, true } };
+    std::string SelectError; // thrown by SelectInput when not empty
+
+    bool Init() override { return Initialises; }
+    TInputInfoArray GetInputs() override { return Sources; }
+    void SelectInput(int, float) override
+    {
+        if (!SelectError.empty())
+            throw AppError(SelectError, 6);
+    }
+    bool IsMixInput(int Index) override { return Index == 7; }
+    float CaptureVolume() const override { return 1.0f; }
+};
+
+// Receives what QDesktopServices would open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class RecorderFormTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TRecorderForm> Form(std::unique_ptr<FakeInput> input)
+    {
+        return std::make_unique<TRecorderForm>(WidgetPost(), nullptr, std::move(input));
+    }
+
+    ScopedFakeDialogs dialogs;
+    TempDir data;
+    ScopedEnv dataHome { "XDG_DATA_HOME", data.path().string() };
+};
+
+TEST_F(RecorderFormTest, PrepareFailsWithTheReasonWhenNothingCanBeRecorded)
+{
+    struct Case {
+        const char* name;
+        bool initialises;
+        TInputInfoArray sources;
+        std::string text;
+    };
+    const std::vector<Case> cases {
+        { "no device", false, { { "Mic", 0, true } },
+            "录音设备初始化失败，您可能没有安装声卡或没有启用任何录音设备。\n(错误代码: " },
+        { "no source", true, {}, "找不到录音设备，无法进行录音！" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->boxes.clear();
+        auto input = std::make_unique<FakeInput>();
+        input->Initialises = c.initialises;
+        input->Sources = c.sources;
+        EXPECT_FALSE(Form(std::move(input))->Prepare());
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
+        EXPECT_EQ(dialogs->boxes[0].caption, "错误");
+        EXPECT_TRUE(dialogs->boxes[0].text.starts_with(c.text)) << dialogs->boxes[0].text;
+    }
+}
+
+TEST_F(RecorderFormTest, PreparedWindowListsTheSourcesAndWaitsIdle)
+{
+    const auto form = Form(std::make_unique<FakeInput>());
+    const FormDriver ui(*form);
+    ASSERT_TRUE(form->Prepare());
+    EXPECT_TRUE(dialogs->boxes.empty());
+    EXPECT_EQ(form->windowTitle(), "录音");
+    EXPECT_EQ(form->size(), QSize(396, 289));
+    EXPECT_EQ(form->GetRecordPath(), data.file("qxzelvora/record.mp3"));
+    EXPECT_TRUE(std::filesystem::is_directory(data.file("qxzelvora")));
+
+    QComboBox* sources = ui.Child<QComboBox>("cbInput");
+    ASSERT_EQ(sources->count(), 4);
+    EXPECT_EQ(sources->itemText(0), "Line");
+    EXPECT_EQ(sources->currentText(), "Stereo MIX") << "the mix source, though a switched-on one follows";
+
+    EXPECT_EQ(form->State(), State::Idle);
+    EXPECT_EQ(ui.Text("lbTime"), "00:00");
+    EXPECT_EQ(ui.Caption("btnRecord"), "录音");
+    EXPECT_TRUE(ui.Enabled("btnRecord"));
+    EXPECT_EQ(ui.Caption("btnPlay"), "试听");
+    EXPECT_FALSE(ui.Enabled("btnPlay"));
+    EXPECT_FALSE(ui.Enabled("btnCut"));
+    EXPECT_EQ(ui.Child<QSpinBox>("edtVolume")->value(), 40);
+    EXPECT_EQ(ui.Child<QSpinBox>("edtAccompVolume")->value(), 100);
+
+    // The backing track's controls follow its check box alone.
+    EXPECT_FALSE(ui.Child<QCheckBox>("cbAccomp")->isChecked());
+    EXPECT_FALSE(ui.Enabled("edtAccomp"));
+    EXPECT_FALSE(ui.Enabled("edtAccompVolume"));
+    ui.Click("cbAccomp");
+    EXPECT_TRUE(ui.Enabled("edtAccomp"));
+    EXPECT_TRUE(ui.Enabled("edtAccompVolume"));
+    dialogs->files = { "/music/伴奏.mp3" };
+    ui.Child<QLineEdit>("edtAccomp")->actions().first()->trigger();
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "选择背景音乐(伴奏)");
+    EXPECT_EQ(dialogs->boxes[0].text,
+        "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
+        "所有文件 (*.*)|*.*");
+    EXPECT_EQ(ui.Child<QLineEdit>("edtAccomp")->text(), "/music/伴奏.mp3");
+}
+
+TEST_F(RecorderFormTest, DeviceThatCannotBeInitialisedIsReportedAndNothingStarts)
+{
+    auto input = std::make_unique<FakeInput>();
+    input->SelectError = "设备初始化失败！(错误代码：6)";
+    const auto form = Form(std::move(input));
+    const FormDriver ui(*form);
+    ASSERT_TRUE(form->Prepare());
+    ui.Click("btnRecord");
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "Zelvora");
+    EXPECT_EQ(dialogs->boxes[0].text, "设备初始化失败！(错误代码：6)");
+    EXPECT_EQ(form->State(), State::Idle);
+    EXPECT_EQ(ui.Caption("btnRecord"), "录音");
+    EXPECT_FALSE(ui.Child<QTimer>("TimerRecord")->isActive());
+    EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
+}
+
+TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
+{
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const auto form = Form(std::make_unique<FakeInput>());
+    QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const std::string page = DataFolder() + "help/recording.html";
+    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
+    EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// The pid of a child of this process running program; -1 when none is.
+pid_t childRunning(const std::string& program)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0;
+        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(" + program + ")")
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+// The window against a private sound server (a null sink, whose monitor is
+// the mix source, and a 440 Hz sine source as the microphone), with the
+// engine on the server as the program opens it. The server hands its sound
+// over in bursts of up to 2 s, so a recording is stopped only once the meter
+// has shown sound.
+class RecorderFormServerTest : public PulseServerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server()) << StartError();
+        zv::engine::shutdown();
+        m_driver.emplace("SDL_AUDIODRIVER", "pulseaudio");
+        ASSERT_TRUE(zv::engine::init(zv::engine::DefaultDevice, Rate)) << "the server's null sink";
+    }
+    void TearDown() override
+    {
+        zv::engine::shutdown();
+        m_driver.reset();
+        zv::engine::init(zv::engine::DefaultDevice, Rate);
+    }
+
+    // A prepared window on the sine source.
+    std::unique_ptr<TRecorderForm> SineForm()
+    {
+        auto form = std::make_unique<TRecorderForm>(WidgetPost());
+        EXPECT_TRUE(form->Prepare());
+        FormDriver(*form).ChooseSource(QStringLiteral("Sine source"));
+        return form;
+    }
+    ScopedFakeDialogs dialogs;
+    TempDir data;
+    ScopedEnv dataHome { "XDG_DATA_HOME", data.path().string() };
+    std::optional<ScopedEnv> m_driver;
+};
+
+TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFile)
+{
+    const auto form = SineForm();
+    const FormDriver ui(*form);
+    ui.Click("btnRecord");
+    ASSERT_EQ(form->State(), State::Recording) << ::testing::PrintToString(dialogs->texts());
+    EXPECT_EQ(ui.Caption("btnRecord"), "停止");
+    EXPECT_FALSE(ui.Enabled("btnPlay"));
+    EXPECT_FALSE(ui.Enabled("btnCut"));
+    EXPECT_FALSE(ui.Enabled("cbInput"));
+    EXPECT_FALSE(ui.Enabled("cbAccomp"));
+    EXPECT_TRUE(ui.Enabled("edtVolume"));
+    EXPECT_EQ(ui.Text("lbTime"), "00:00");
+    EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
+    EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 100);
+    const double meterDb = ui.WaitForSound();
+
+    // The timer has ticked by itself meanwhile: it is brought to 3700 ticks.
+    const QString shown = ui.Text("lbTime");
+    ui.Tick("TimerRecord", 3700 - shown.left(2).toInt() * 60 - shown.mid(3).toInt());
+    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
+    ui.Click("btnRecord");
+    ASSERT_EQ(form->State(), State::Recorded) << ::testing::PrintToString(dialogs->texts());
+    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    EXPECT_EQ(ui.TimeColour(), QColor(Qt::black));
+    EXPECT_EQ(ui.Caption("btnRecord"), "录音");
+    EXPECT_TRUE(ui.Enabled("btnPlay"));
+    EXPECT_TRUE(ui.Enabled("btnCut"));
+    EXPECT_TRUE(ui.Enabled("cbInput"));
+    EXPECT_EQ(ui.Text("lbLevel"), "") << "the meter rests between recordings";
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+
+    const Signal got = decodeWithEngine(form->GetRecordPath());
+    ASSERT_GT(got.seconds(), 0.5);
+    EXPECT_NEAR(dominantHz(got.mono(0.1, got.seconds() - 0.1), Rate, 220, 880), 440.0, 1.0);
+    float peak = 0;
+    for (float sample : got.mono(0.1, got.seconds() - 0.1))
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_NEAR(meterDb, 20 * std::log10(peak), 1.5) << "the meter shows the level recorded";
+
+    ui.Click("btnPlay");
+    ASSERT_EQ(form->State(), State::Listening);
+    EXPECT_EQ(ui.Caption("btnPlay"), "停止");
+    EXPECT_FALSE(ui.Enabled("btnRecord"));
+    EXPECT_FALSE(ui.Enabled("btnCut"));
+    EXPECT_FALSE(ui.Enabled("edtVolume"));
+    EXPECT_EQ(ui.Text("lbTime"), "00:00 / 01:01:40");
+    ui.Tick("TimerPlay");
+    EXPECT_EQ(ui.Text("lbTime"), "00:01 / 01:01:40");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == State::Recorded; }, 10000))
+        << "the end of the file ends listening";
+    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    EXPECT_EQ(ui.Caption("btnPlay"), "试听");
+    EXPECT_FALSE(ui.Child<QTimer>("TimerPlay")->isActive());
+
+    ui.Click("btnPlay");
+    ASSERT_EQ(form->State(), State::Listening);
+    ui.Click("btnPlay");
+    EXPECT_EQ(form->State(), State::Recorded) << "stopped by the user";
+}
+
+TEST_F(RecorderFormServerTest, FailedStartsTellWhyAndLeaveTheWindowAsItWas)
+{
+    TempDir emptyPath;
+    const std::string missing = data.file("missing.wav");
+    const std::string notAudio = data.file("notes.wav");
+    writeBytes(notAudio, "not audio");
+    struct Case {
+        const char* name;
+        bool withoutLame;
+        std::optional<std::string> backing;
+        std::string caption;
+        std::string text;
+    };
+    const std::vector<Case> cases {
+        { "encoder missing", true, {}, "错误", "无法开始录音\n找不到lame\n(错误代码: 107)" },
+        { "backing track not chosen", false, "", "伴奏", "伴奏文件不存在，无法启用伴奏。" },
+        { "backing track missing", false, missing, "伴奏", "伴奏文件不存在，无法启用伴奏。" },
+        { "backing track unreadable", false, notAudio, "伴奏", "打开伴奏文件失败，无法启用伴奏。\r\r" },
+    };
+    const auto form = SineForm();
+    const FormDriver ui(*form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->boxes.clear();
+        std::optional<ScopedEnv> path;
+        if (c.withoutLame)
+            path.emplace("PATH", emptyPath.path().string());
+        ui.Child<QCheckBox>("cbAccomp")->setChecked(c.backing.has_value());
+        ui.Child<QLineEdit>("edtAccomp")->setText(QString::fromStdString(c.backing.value_or("")));
+        ui.Click("btnRecord");
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].caption, c.caption);
+        EXPECT_EQ(dialogs->boxes[0].icon, c.caption == "伴奏" ? DialogIcon::Warning : DialogIcon::Error);
+        EXPECT_TRUE(dialogs->boxes[0].text.starts_with(c.text)) << dialogs->boxes[0].text;
+        EXPECT_EQ(form->State(), State::Idle);
+        EXPECT_EQ(ui.Caption("btnRecord"), "录音");
+        EXPECT_EQ(ui.Text("lbTime"), "00:00");
+        EXPECT_FALSE(ui.Child<QTimer>("TimerRecord")->isActive());
+    }
+    EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
+}
+
+TEST_F(RecorderFormServerTest, EncoderQuittingMidwayIsToldAndTheWindowShowsWhatIsOnDisk)
+{
+    const auto form = SineForm();
+    const FormDriver ui(*form);
+    for (const bool previous : { false, true }) {
+        SCOPED_TRACE(previous ? "over a complete recording" : "without one");
+        if (previous) {
+            // Three seconds encoded by lame, as an earlier recording would be.
+            const std::string wav = data.file("earlier.wav");
+            writeWav(wav, sine(1000, 3.0, Rate, 2, 0.5));
+            ASSERT_EQ(runCommand({ "lame", "--quiet", wav, form->GetRecordPath() }).exitCode, 0);
+        }
+        dialogs->boxes.clear();
+        ui.Click("btnRecord");
+        ASSERT_EQ(form->State(), State::Recording);
+        ui.WaitForSound();
+        const pid_t lame = childRunning("lame");
+        ASSERT_GT(lame, 0);
+        kill(lame, SIGKILL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() != State::Recording; }, 10000));
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
+        EXPECT_TRUE(dialogs->boxes[0].text.starts_with("编码失败，输出文件没有写成("))
+            << dialogs->boxes[0].text;
+        EXPECT_FALSE(ui.Child<QTimer>("TimerRecord")->isActive());
+        EXPECT_EQ(ui.TimeColour(), QColor(Qt::black));
+        if (previous) {
+            EXPECT_EQ(form->State(), State::Recorded);
+            EXPECT_EQ(ui.Text("lbTime"), "00:03") << "the length of the recording that stays";
+            EXPECT_TRUE(ui.Enabled("btnPlay"));
+        } else {
+            EXPECT_EQ(form->State(), State::Idle);
+            EXPECT_EQ(ui.Text("lbTime"), "00:00");
+            EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
+        }
+    }
+}
+
+TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
+{
+    QWidget mainWindow;
+    TCutterProgressForm progress;
+    TWidgetJobHost host(mainWindow, progress);
+    TCutterFrame page;
+    page.InitFrame(host, WidgetPost());
+    const auto recorder = [] { return qobject_cast<TRecorderForm*>(QApplication::activeModalWidget()); };
+
+    // Closed without cutting: the page keeps what it had.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (TRecorderForm* form = recorder()) {
+            shown = form->isVisible();
+            form->reject();
+        }
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("btnRecord")), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(page.SourcePlayer);
+
+    std::string recordPath;
+    QTimer::singleShot(0, [&] {
+        TRecorderForm* form = recorder();
+        if (!form)
+            return;
+        const FormDriver ui(*form);
+        ui.ChooseSource(QStringLiteral("Sine source"));
+        ui.Click("btnRecord");
+        ui.WaitForSound();
+        ui.Click("btnRecord");
+        recordPath = form->GetRecordPath();
+        ui.Click("btnCut");
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("btnRecord")), Qt::LeftButton);
+    ASSERT_FALSE(recordPath.empty()) << "the recorder window did not show";
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+    ASSERT_TRUE(page.SourcePlayer);
+    EXPECT_EQ(page.Cutter().SourceFile, recordPath);
+    EXPECT_EQ(page.SourcePlayer->LengthMs(), TPlayer(recordPath, WidgetPost()).LengthMs());
+    EXPECT_GT(page.SourcePlayer->LengthMs(), 0u);
+    page.DoneFrame();
+}
+
+} // namespace
+
+#include "recorder_form_test.moc"
