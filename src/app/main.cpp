@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     TPreferenceDataModule preferences(DefaultPreferencesPath());
     TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
+    mainForm.UsePreferences(preferences);
     mainForm.show();
     const int result = app.exec();
     InstallDialogs(nullptr);

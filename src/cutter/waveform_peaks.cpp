@@ -48,8 +48,11 @@ void TWaveformPeaks::Compute()
     const std::uint64_t bytes = stream.get() ? ze::channelGetLength(stream.get()) : ze::NoPosition;
     ze::ChannelInfo info;
     if (bytes == ze::NoPosition || !ze::channelGetInfo(stream.get(), info) || info.channels <= 0) {
-        const std::lock_guard lock(m_mutex);
-        m_failed = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+        }
+        Notify();
         return;
     }
     const std::uint64_t frames = bytes / (2 * static_cast<std::uint64_t>(info.channels));
@@ -69,8 +72,11 @@ void TWaveformPeaks::Compute()
             return !m_cancel;
         });
     if (!read) {
-        const std::lock_guard lock(m_mutex);
-        m_failed = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+        }
+        Notify();
     }
 }
 

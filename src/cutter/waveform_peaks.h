@@ -8,10 +8,10 @@
 // picture is complete in a fraction of its decoding time.
 //
 // Threads: the computing thread writes the buckets under a lock and posts
-// OnPiece through the PostToGui given, once per piece; everything else runs
-// on the owner's thread, the one the posts reach. Destroying the object
-// stops the computation, waits for its thread and frees the stream and the
-// buckets; a notice still queued then is dropped.
+// onPiece through the PostToGui given, once per piece and once on failing;
+// everything else runs on the owner's thread, the one the posts reach.
+// Destroying the object stops the computation, waits for its thread and
+// frees the stream and the buckets; a notice still queued then is dropped.
 
 #include "audio/gui_post.h"
 
@@ -31,7 +31,8 @@ public:
     // kilobytes, whatever the file's length.
     static constexpr std::size_t MaxBuckets = 4096;
 
-    // onPiece runs on the owner's thread after each piece has arrived.
+    // onPiece runs on the owner's thread after each piece has arrived, and
+    // when the file turns out unreadable.
     TWaveformPeaks(std::string path, PostToGui post, std::function<void()> onPiece);
     ~TWaveformPeaks();
     TWaveformPeaks(const TWaveformPeaks&) = delete;

@@ -12,11 +12,14 @@
 #include "controls/slider_number.h"
 #include "jobs/output_format.h"
 
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -35,6 +38,7 @@ class TOutputGroupFrame;
 class TMultiSliderTrackbar;
 class TPlayer;
 class TSpinButton;
+class TWaveformView;
 
 class TCutterFrame : public QWidget {
     Q_OBJECT
@@ -97,9 +101,19 @@ protected:
     // Pointer enter and leave (slider highlighting), leaving the point edits,
     // and trackBarSeg's keys and mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The track bar and the waveform take the width beyond the page's
+    // smallest, the waveform also the height; the groups keep their layout.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    // The waveform above trackBarSource, and the controls' places at the
+    // page's smallest size, from which ArrangeControls lays them out.
+    void CreateWaveform();
+    void ArrangeControls();
+    // Back on the values they stand for after the slot changed its width.
+    void PlaceSliders();
+    void waveSourceClick(int pixel);
     void ConnectEvents();
     void LoadSliderImages();
     void ShowSourceInfo(const TPlayer& player);
@@ -177,5 +191,8 @@ private:
     TEffectGroupFrame* EffectGroup;
     TOutputGroupFrame* gboxOut;
     QTimer* timerMain;
+    TWaveformView* waveSource;
+    QSize m_smallestSize;
+    std::vector<std::pair<QWidget*, QRect>> m_smallestPlaces;
     QTimer* timerSeg;
 };
