@@ -206,6 +206,9 @@ void TCutterFrame::ArrangeControls()
     }
     const QRect bar = trackBarSource->geometry();
     waveSource->setGeometry(bar.x(), bar.y() - lower, bar.width(), waveHeight);
+    // The effect group's box, not the group, draws its frame.
+    if (auto* box = EffectGroup->findChild<QGroupBox*>(QStringLiteral("gboxEffect")))
+        box->resize(EffectGroup->size());
 }
 
 void TCutterFrame::resizeEvent(QResizeEvent* event)
