@@ -2,7 +2,8 @@
 """Times how long the cutter page takes to have a source's waveform complete
 (waveform_bench: open, index, peaks) against the ffmpeg program decoding the
 same file (ffmpeg -i FILE -f null -), on a 3-minute MP3, a 60-minute MP3 and
-a 60-minute FLAC, and prints the ratios and the peaks' memory.
+a 60-minute FLAC, and prints the ratios of wall and CPU time (ffmpeg decodes FLAC on two
+threads, we on one) and the peaks' memory.
 
 Run by hand, never in CI:
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_BENCH=ON -DZV_BUILD_TESTS=OFF
@@ -15,6 +16,7 @@ music-like mix whose loudness swells and fades over minutes, with a tremolo.
 
 import argparse
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -36,13 +38,16 @@ def make_source(path, seconds, codec):
         "-ar", "44100"] + codec + [path], check=True)
 
 
-def best_time(argv, runs):
-    times = []
-    for _ in range(runs):
-        start = time.monotonic()
-        out = subprocess.run(argv, check=True, capture_output=True, text=True).stdout
-        times.append(time.monotonic() - start)
-    return min(times), out
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_timed(argv):
+    """Wall and CPU seconds of one run, and its standard output."""
+    cpu, start = cpu_seconds(), time.monotonic()
+    out = subprocess.run(argv, check=True, capture_output=True, text=True).stdout
+    return time.monotonic() - start, cpu_seconds() - cpu, out
 
 
 def main():
@@ -59,18 +64,22 @@ def main():
         ("60-minute MP3", os.path.join(media, "song60.mp3"), 3600, ["-c:a", "libmp3lame", "-b:a", "128k"]),
         ("60-minute FLAC", os.path.join(media, "song60.flac"), 3600, ["-c:a", "flac"]),
     ]
-    print(f"{'source':16} {'peaks s':>8} {'ffmpeg s':>9} {'ratio':>6} {'peaks bytes':>12}")
+    print(f"{'source':16} {'peaks s':>8} {'ffmpeg s':>9} {'ratio':>6}"
+          f" {'peaks cpu':>10} {'ffmpeg cpu':>11} {'ratio':>6} {'peaks bytes':>12}")
     for name, path, seconds, codec in sources:
         make_source(path, seconds, codec)
-        ours = []
+        ours, ours_cpu, theirs, theirs_cpu = [], [], [], []
         for _ in range(args.runs):
-            out = subprocess.run([bench, path], check=True, capture_output=True, text=True).stdout
+            _, cpu, out = run_timed([bench, path])
+            # Our wall time is taken inside the program, from the open on.
             ours.append(float(out.split("\t")[0]))
+            ours_cpu.append(cpu)
             peak_bytes = int(out.split("\t")[1])
-        # Our figure is timed inside the program; ffmpeg's includes its start.
-        theirs, _ = best_time(FFMPEG + ["-i", path, "-f", "null", "-"], args.runs)
-        ours_best = min(ours)
-        print(f"{name:16} {ours_best:8.3f} {theirs:9.3f} {ours_best / theirs:6.2f} {peak_bytes:12d}")
+            wall, cpu, _ = run_timed(FFMPEG + ["-i", path, "-f", "null", "-"])
+            theirs.append(wall)
+            theirs_cpu.append(cpu)
+        a, b, c, d = min(ours), min(theirs), min(ours_cpu), min(theirs_cpu)
+        print(f"{name:16} {a:8.3f} {b:9.3f} {a / b:6.2f} {c:10.3f} {d:11.3f} {c / d:6.2f} {peak_bytes:12d}")
     return 0
 
 

@@ -10,16 +10,23 @@ namespace {
 // handing them on costs nothing.
 constexpr std::size_t PiecesPerTimeLine = 32;
 
+// The largest |sum of a frame's channels|, divided once at the end: the
+// loop runs over every sample of a full decode.
 std::uint16_t monoPeak(const std::int16_t* pcm, std::int64_t frames, int channels)
 {
     int peak = 0;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        int sum = 0;
-        for (int c = 0; c < channels; ++c)
-            sum += pcm[i * channels + c];
-        peak = std::max(peak, std::abs(sum / channels));
+    if (channels == 2) {
+        for (std::int64_t i = 0; i < frames; ++i)
+            peak = std::max(peak, std::abs(pcm[2 * i] + pcm[2 * i + 1]));
+    } else {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += pcm[i * channels + c];
+            peak = std::max(peak, std::abs(sum));
+        }
     }
-    return static_cast<std::uint16_t>(peak);
+    return static_cast<std::uint16_t>(peak / channels);
 }
 
 } // namespace

@@ -165,7 +165,7 @@ void TCutterFrame::CreateWaveform()
     waveSource = Named(new TWaveformView(*trackBarSource, gboxSetPos), "waveSource");
     const QRect bar = trackBarSource->geometry();
     waveSource->setGeometry(bar.x(), bar.y(), bar.width(), WaveHeight);
-    waveSource->setToolTip(QStringLiteral("单击以跳到该位置播放"));
+    waveSource->setToolTip(QStringLiteral("单击把播放位置移到这里"));
     for (QWidget* child : findChildren<QWidget*>()) {
         QWidget* parent = child->parentWidget();
         if (child != waveSource && (parent == this || parent == GroupBox1 || parent == gboxSetPos))

@@ -1,6 +1,7 @@
 #pragma once
 // The cutter page: the source file and the players on it, whole-file playback
-// shown and sought on the main slider of trackBarSource, the cut points with
+// shown and sought on the main slider of trackBarSource and on the source's
+// waveform above it (computed while the source is open), the cut points with
 // their edits, spin buttons and range sliders, the segment preview, the
 // effect group with the effect preview, and the output group. It owns the
 // cut job.
