@@ -362,15 +362,15 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     EffectGroup->checkEffect->setEnabled(false);
     EffectGroup->EnableEffectControls(false);
 
+    // Computed while the players open; let go with them if they fail.
+    auto peaks = std::make_unique<TWaveformPeaks>(path, m_post, [view = waveSource] { view->update(); });
     SourcePlayer = std::make_unique<TPlayer>(path, m_post);
     SegmentPlayer = std::make_unique<TPlayer>(path, m_post);
     SourcePlayer->OnStop = [this] { SourcePlaybackEnded(); };
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
     ShowSourceInfo(*SourcePlayer);
     m_cutter->SourceFile = path;
-    waveSource->SetPeaks(
-        std::make_unique<TWaveformPeaks>(path, m_post, [view = waveSource] { view->update(); }),
-        SourcePlayer->LengthMs());
+    waveSource->SetPeaks(std::move(peaks), SourcePlayer->LengthMs());
     edtSourceFile->setText(QString::fromStdString(path));
 
     EnableGroupControls(gboxSetPos, true);
