@@ -384,8 +384,10 @@ bool FileStream::decodeLevels(LevelCollector& levels)
         const std::int64_t got = readFrames(block.data(), LevelsBlockFrames);
         if (got < 0)
             return false;
-        if (got == 0)
-            return levels.finish(), true;
+        if (got == 0) {
+            levels.finish();
+            return true;
+        }
         levels.take(from, block.data(), got, m_info.channels);
         if (!levels.complete(levels.spanOf(m_position)))
             return true;
