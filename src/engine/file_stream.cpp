@@ -32,6 +32,8 @@ constexpr std::size_t LevelsDecodeBudget = 24000;
 // Frames decoded before a sketched run and not measured: the bit reservoir
 // and the filter bank reach back into them.
 constexpr std::size_t LevelsPrerollFrames = 2;
+// Frames a sketched run measures, at least.
+constexpr std::int64_t LevelsRunFrames = 12;
 constexpr std::size_t LevelsBlockFrames = 4096;
 
 // Nested opens would let a playlist or reference file reach other files or
@@ -394,23 +396,29 @@ bool FileStream::decodeLevels(LevelCollector& levels)
     }
 }
 
-// A run of frames from the middle of each span, after a preroll, stands for
-// the span: together they stay within the decode budget.
+// A run of frames from the middle of each group of spans, after a preroll,
+// stands for the group: together the runs stay within the decode budget.
+// Runs shorter than a few frames would catch a beat or miss it, so with
+// many spans a group holds several.
 bool FileStream::sketchMp3Levels(LevelCollector& levels)
 {
     const auto frames = static_cast<std::int64_t>(m_index->frameCount());
     const auto spans = static_cast<std::int64_t>(levels.spans());
-    const auto perSpan = static_cast<std::int64_t>(LevelsDecodeBudget) / spans;
+    const auto budget = static_cast<std::int64_t>(LevelsDecodeBudget);
     const auto preroll = static_cast<std::int64_t>(LevelsPrerollFrames);
-    for (std::int64_t span = 0; span < spans; ++span) {
-        const std::int64_t first = span * frames / spans;
-        const std::int64_t count = (span + 1) * frames / spans - first;
-        const std::int64_t measured = std::min(count, std::max<std::int64_t>(perSpan - preroll, 1));
+    const std::int64_t run = std::max(LevelsRunFrames, budget / spans - preroll);
+    const std::int64_t groups = std::clamp<std::int64_t>(budget / (run + preroll), 1, spans);
+    for (std::int64_t group = 0; group < groups; ++group) {
+        const std::int64_t firstSpan = group * spans / groups;
+        const std::int64_t endSpan = (group + 1) * spans / groups;
+        const std::int64_t first = firstSpan * frames / spans;
+        const std::int64_t count = endSpan * frames / spans - first;
+        const std::int64_t measured = std::min(count, run);
         const std::int64_t runStart = first + (count - measured) / 2;
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
         m_nextMp3Frame = static_cast<std::size_t>(std::max<std::int64_t>(runStart - preroll, 0));
-        while (measured > 0) {
+        for (bool more = measured > 0; more;) {
             const Step step = decodeFrame();
             if (step == Step::Failed)
                 return false;
@@ -420,11 +428,11 @@ bool FileStream::sketchMp3Levels(LevelCollector& levels)
                 continue;
             if (!convertFrame())
                 return fail(DecodeFailed, false);
-            levels.takeInto(static_cast<std::size_t>(span), m_pending, m_pendingFrames, m_info.channels);
-            if (m_frame->pts >= runStart + measured - 1)
-                break;
+            levels.takeInto(static_cast<std::size_t>(firstSpan), m_pending, m_pendingFrames, m_info.channels);
+            more = m_frame->pts < runStart + measured - 1;
         }
-        if (!levels.complete(static_cast<std::size_t>(span) + 1))
+        levels.spread(static_cast<std::size_t>(firstSpan), static_cast<std::size_t>(endSpan));
+        if (!levels.complete(static_cast<std::size_t>(endSpan)))
             return true;
     }
     levels.finish();

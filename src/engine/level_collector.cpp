@@ -68,6 +68,12 @@ void LevelCollector::takeInto(std::size_t span, const std::int16_t* pcm, std::in
     m_peaks[span] = std::max(m_peaks[span], monoPeak(pcm, frames, channels));
 }
 
+void LevelCollector::spread(std::size_t first, std::size_t end)
+{
+    std::fill(m_peaks.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+        m_peaks.begin() + static_cast<std::ptrdiff_t>(std::min(end, m_peaks.size())), m_peaks[first]);
+}
+
 bool LevelCollector::complete(std::size_t span)
 {
     span = std::min(span, m_peaks.size());

@@ -23,6 +23,8 @@ public:
     void take(std::int64_t firstFrame, const std::int16_t* pcm, std::int64_t frames, int channels);
     // Raises one span's peak to that of the frames, wherever they lie.
     void takeInto(std::size_t span, const std::int16_t* pcm, std::int64_t frames, int channels);
+    // Gives the spans after first up to end first's peak.
+    void spread(std::size_t first, std::size_t end);
     // Hands on the spans before span once enough of them wait; false when
     // deliver asked to stop.
     bool complete(std::size_t span);

@@ -45,13 +45,14 @@ Levels levelsOf(ze::Handle stream, std::size_t spans)
     return levels;
 }
 
-// Every span of the first half (but the one at the change) near loud, every
-// one of the second half near quiet, both in 16-bit units.
-void expectLoudThenQuiet(const std::vector<std::uint16_t>& peaks, double loud, double quiet)
+// Every span of the first half near loud, every one of the second half near
+// quiet, both in 16-bit units; but those within blur of the change.
+void expectLoudThenQuiet(
+    const std::vector<std::uint16_t>& peaks, double loud, double quiet, std::size_t blur = 1)
 {
     const std::size_t half = peaks.size() / 2;
     for (std::size_t i = 0; i < peaks.size(); ++i) {
-        if (i == half || i + 1 == half)
+        if (i + blur >= half && i < half + blur)
             continue;
         const double expected = (i < half ? loud : quiet) * 32768;
         EXPECT_NEAR(peaks[i], expected, expected * 0.15) << "span " << i << " of " << peaks.size();
@@ -117,11 +118,15 @@ TEST_F(LevelsTest, ALongMp3IsSketchedAndStillShowsWhereItIsLoud)
     ASSERT_NE(stream, 0u);
     ASSERT_GT(ze::channelBytes2Seconds(stream, ze::channelGetLength(stream)), 700.0);
 
-    const Levels levels = levelsOf(stream, 300);
-    ASSERT_EQ(levels.peaks.size(), 300u);
-    EXPECT_TRUE(levels.inOrder);
-    expectLoudThenQuiet(levels.peaks, 0.8, 0.1);
-    EXPECT_EQ(ze::channelGetPosition(stream), 0u);
+    // With many spans, a run of frames stands for a few of them.
+    for (const std::size_t spans : { 300u, 4096u }) {
+        SCOPED_TRACE(spans);
+        const Levels levels = levelsOf(stream, spans);
+        ASSERT_EQ(levels.peaks.size(), spans);
+        EXPECT_TRUE(levels.inOrder);
+        expectLoudThenQuiet(levels.peaks, 0.8, 0.1, 3);
+        EXPECT_EQ(ze::channelGetPosition(stream), 0u);
+    }
     ze::streamFree(stream);
 }
 
