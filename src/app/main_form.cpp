@@ -93,7 +93,6 @@ void TMainForm::CreatePages()
 {
     JvPageControl1 = new QTabWidget(this);
     JvPageControl1->setObjectName(QStringLiteral("JvPageControl1"));
-    JvPageControl1->setGeometry(4, 4, 456, 465);
     JvPageControl1->setIconSize(QSize(24, 24));
 
     TabSheet1 = new QWidget;
