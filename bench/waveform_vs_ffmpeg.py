@@ -2,8 +2,8 @@
 """Times how long the cutter page takes to have a source's waveform complete
 (waveform_bench: open, index, peaks) against the ffmpeg program decoding the
 same file (ffmpeg -i FILE -f null -), on a 3-minute MP3, a 60-minute MP3 and
-a 60-minute FLAC, and prints the ratios of wall and CPU time (ffmpeg decodes FLAC on two
-threads, we on one) and the peaks' memory.
+a 60-minute FLAC, and prints the ratios of wall and CPU time and the peaks'
+memory.
 
 Run by hand, never in CI:
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_BUILD_BENCH=ON -DZV_BUILD_TESTS=OFF
