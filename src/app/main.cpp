@@ -60,6 +60,7 @@ int main(int argc, char** argv)
         mainForm.CutterFrame()->LoadPreferences(preferences);
     TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
+    mainForm.UsePreferences(preferences);
     mainForm.show();
     const TTerminationSignals terminationSignals([&mainForm] { CloseOnSignal(mainForm); });
     const int result = app.exec();

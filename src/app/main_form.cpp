@@ -8,6 +8,7 @@
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "joiner/ui/joinner_frame.h"
+#include "settings/preference_data_module.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,9 +24,15 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
+
+// Where the window's size is kept, in the preferences.
+constexpr const char* WidthPreference = "MainForm\\Width";
+constexpr const char* HeightPreference = "MainForm\\Height";
+constexpr const char* MaximizedPreference = "MainForm\\Maximized";
 
 // The first dropped local file that exists, or "".
 QString DroppedFile(const QMimeData* data)
@@ -70,7 +77,7 @@ QWidget* AboutPage()
 TMainForm::TMainForm(TCutterProgressForm& progressForm)
     : QWidget(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+            | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , m_jobHost(*this, progressForm)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -81,7 +88,10 @@ TMainForm::TMainForm(TCutterProgressForm& progressForm)
     setFont(font);
     setAcceptDrops(true);
     CreatePages();
-    setFixedSize(JvPageControl1->width() + 8, JvPageControl1->height() + 8);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(JvPageControl1);
+    resize(minimumSizeHint());
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
     FormCreate();
@@ -91,14 +101,19 @@ void TMainForm::CreatePages()
 {
     JvPageControl1 = new QTabWidget(this);
     JvPageControl1->setObjectName(QStringLiteral("JvPageControl1"));
-    JvPageControl1->setGeometry(4, 4, 456, 465);
     JvPageControl1->setIconSize(QSize(24, 24));
 
     TabSheet1 = new QWidget;
     CutterFrame1 = new TCutterFrame(TabSheet1);
     CutterFrame1->setObjectName(QStringLiteral("CutterFrame1"));
+    auto* cutterLayout = new QVBoxLayout(TabSheet1);
+    cutterLayout->setContentsMargins(0, 0, 0, 0);
+    cutterLayout->addWidget(CutterFrame1);
     TabSheet4 = new QWidget;
     JoinnerFrame1 = Named(new TJoinnerFrame(TabSheet4), "JoinnerFrame1");
+    auto* joinerLayout = new QVBoxLayout(TabSheet4);
+    joinerLayout->setContentsMargins(0, 0, 0, 0);
+    joinerLayout->addWidget(JoinnerFrame1, 0, Qt::AlignLeft | Qt::AlignTop);
     TabSheet2 = new QWidget;
     Memo1 = new QPlainTextEdit(HelpText(), TabSheet2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -158,7 +173,25 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     if (m_equalizer)
         m_equalizer->hide();
+    if (m_preferences) {
+        const QSize size = normalGeometry().size();
+        m_preferences->WritePrefInteger(WidthPreference, size.width());
+        m_preferences->WritePrefInteger(HeightPreference, size.height());
+        m_preferences->WritePrefInteger(MaximizedPreference, isMaximized() ? 1 : 0);
+    }
     event->accept();
+}
+
+void TMainForm::UsePreferences(TPreferenceDataModule& preferences)
+{
+    m_preferences = &preferences;
+    const QSize smallest = minimumSizeHint();
+    resize(std::max(smallest.width(), preferences.ReadPrefInteger(WidthPreference, 0)),
+        std::max(smallest.height(), preferences.ReadPrefInteger(HeightPreference, 0)));
+    if (const QScreen* desktop = screen())
+        move(desktop->availableGeometry().center() - rect().center());
+    if (preferences.ReadPrefInteger(MaximizedPreference, 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the page control with the cutter, joiner, help and about
-// pages. Creating it initialises the cutter page and then the joiner page;
-// closing it stops the joiner's previews and frees the cutter's players.
-// Local files dropped on it become the cutter page's source. GUI thread only.
+// pages. It can be resized and maximised; the pages take the room. Creating it initialises the cutter page
+// and then the joiner page; closing it stops the joiner's previews and frees the cutter's players. Local
+// files dropped on it become the cutter page's source. GUI thread only.
 
 #include "jobs/ui/widget_job_host.h"
 
@@ -15,6 +15,7 @@ class TCutterFrame;
 class TCutterProgressForm;
 class TEqualizerForm;
 class TJoinnerFrame;
+class TPreferenceDataModule;
 
 inline constexpr const char* ProgramVersion = "6.5";
 
@@ -35,6 +36,10 @@ public:
     // The equalizer window of the cutter page, disabled with this window
     // during a cut; it may be freed first.
     void SetEqualizerWindow(TEqualizerForm* window);
+    // Gives the window the size (and maximised state) it had when it last
+    // closed, and keeps them there when it closes; preferences outlive the
+    // window's closing.
+    void UsePreferences(TPreferenceDataModule& preferences);
 
 protected:
     // Sets the caption, or ends the event loop when creation failed.
@@ -52,6 +57,7 @@ private:
 
     TWidgetJobHost m_jobHost;
     QPointer<TEqualizerForm> m_equalizer;
+    TPreferenceDataModule* m_preferences = nullptr;
     bool m_initialised = false;
     QTabWidget* JvPageControl1;
     QWidget* TabSheet1;

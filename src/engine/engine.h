@@ -110,6 +110,20 @@ double channelBytes2Seconds(Handle channel, std::uint64_t bytes);
 // Rounds down to a whole frame. Returns NoPosition on failure.
 std::uint64_t channelSeconds2Bytes(Handle channel, double seconds);
 
+// Levels, for drawing a waveform: the time line of a decode file stream cut
+// into spans equal spans, each with the peak of its mono down-mix (the
+// channels' mean) in 16-bit sample units, 0..32768. deliver receives them in
+// pieces, in order, on the caller's thread while the channel's lock is held;
+// returning false stops early, which is no failure. An MP3 opened with
+// StreamPrescan that holds more than about ten minutes of sound is sketched:
+// a short run of frames decoded in each span stands for the span, so the
+// levels take a fraction of a full decode. Everything else is decoded in
+// full. BadParameter for spans 0; NotDecodeChannel for a playable stream;
+// BadHandle for a channel that is no file stream; DecodeFailed when reading
+// fails. The position is 0 afterwards.
+using LevelsCallback = std::function<bool(std::size_t first, const std::uint16_t* peaks, std::size_t count)>;
+bool channelGetLevels(Handle channel, std::size_t spans, const LevelsCallback& deliver);
+
 enum class Activity { Stopped = 0, Playing = 1, Paused = 3 };
 // A decode channel is Playing until it has delivered its last byte. A
 // playable channel is Playing between play and stop, pause or its end.

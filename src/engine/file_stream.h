@@ -20,6 +20,7 @@
 #include "engine/downmix.h"
 #include "engine/fd_io_context.h"
 #include "engine/ffmpeg_handles.h"
+#include "engine/level_collector.h"
 #include "engine/mp3_index.h"
 #include "engine/unique_fd.h"
 
@@ -60,10 +61,14 @@ public:
     // damaged packet is skipped as players do (an MP3 frame becomes silence,
     // so positions stay exact).
     std::int64_t readFrames(std::int16_t* out, std::size_t frames) override;
+    // The levels of channelGetLevels; leaves the stream at position 0.
+    bool sketchLevels(std::size_t spans, const LevelsCallback& deliver);
 
 private:
     enum class Step { Ready, End, Failed };
 
+    bool decodeLevels(LevelCollector& levels);
+    bool sketchMp3Levels(LevelCollector& levels);
     int start(const std::string& path, bool prescan, bool wmaOnly);
     int openIndexedMp3(Mp3Index index);
     void adoptIndex(Mp3Index index);

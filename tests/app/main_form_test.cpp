@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "controls/multi_slider_trackbar.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"
@@ -7,6 +8,7 @@
 #include "jobs/ui/cutter_progress_form.h"
 #include "joiner/joinner_player.h"
 #include "joiner/ui/joinner_frame.h"
+#include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -45,20 +47,19 @@ protected:
     TMainForm form { progress };
 };
 
-TEST_F(MainFormTest, ShowsFourPagesInAFixedWindowCaptionedWithNameAndVersion)
+TEST_F(MainFormTest, ShowsFourPagesInAResizableWindowCaptionedWithNameAndVersion)
 {
     ASSERT_TRUE(form.Initialised());
     form.show();
     EXPECT_EQ(form.windowTitle(), "Zelvora 6.5");
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.size(), QSize(464, 473));
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.size(), form.minimumSizeHint());
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.font().pixelSize(), 12);
 
     auto* pages = form.findChild<QTabWidget*>("JvPageControl1");
     ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->size(), QSize(456, 465));
+    EXPECT_EQ(pages->geometry(), form.rect().adjusted(4, 4, -4, -4));
     QStringList captions;
     for (int i = 0; i < pages->count(); ++i)
         captions << pages->tabText(i);
@@ -84,6 +85,39 @@ TEST_F(MainFormTest, ShowsFourPagesInAFixedWindowCaptionedWithNameAndVersion)
     EXPECT_TRUE(aboutTexts.join(' ').contains("Zelvora"));
     EXPECT_TRUE(aboutTexts.join(' ').contains("6.5"));
     EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+TEST_F(MainFormTest, TheCutterPageTakesTheRoomAndTheSizeIsRememberedInThePreferences)
+{
+    const std::string ini = dir.file("config/qxzelvora.ini");
+    {
+        TPreferenceDataModule preferences(ini);
+        TMainForm window(progress);
+        window.UsePreferences(preferences);
+        window.show();
+        const QSize smallest = window.size();
+        window.resize(smallest + QSize(300, 200));
+        auto* bar = window.CutterFrame()->findChild<TMultiSliderTrackbar*>("trackBarSource");
+        EXPECT_EQ(bar->SlotWidth(), 360 + 300);
+        EXPECT_TRUE(window.close());
+    }
+    {
+        TPreferenceDataModule preferences(ini);
+        EXPECT_GT(preferences.ReadPrefInteger("MainForm\\Width", 0), 700);
+        TMainForm window(progress);
+        window.UsePreferences(preferences);
+        window.show();
+        EXPECT_EQ(window.size(), window.minimumSizeHint() + QSize(300, 200));
+        window.showMaximized();
+        EXPECT_TRUE(window.close());
+    }
+    TPreferenceDataModule preferences(ini);
+    EXPECT_EQ(preferences.ReadPrefInteger("MainForm\\Maximized", 0), 1);
+    TMainForm window(progress);
+    window.UsePreferences(preferences);
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window.normalGeometry().size(), window.minimumSizeHint() + QSize(300, 200))
+        << "the size before maximising stays the one to come back to";
 }
 
 TEST_F(MainFormTest, ClosingWhileSomethingPlaysFreesThePlayersAndLeavesTheEngineToTheProgram)

@@ -11,7 +11,10 @@
 #include "cutter/ringtone_limit.h"
 #include "cutter/ui/effect_group_frame.h"
 #include "cutter/ui/output_group_frame.h"
+#include "cutter/ui/source_time_scale.h"
+#include "cutter/ui/waveform_view.h"
 #include "cutter/ui/widget_cutter_images.h"
+#include "cutter/waveform_peaks.h"
 #include "effects/effect_player.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -41,17 +45,6 @@ namespace {
 int RoundHalfEven(double value)
 {
     return static_cast<int>(std::nearbyint(value));
-}
-
-// trackBarSource counts half seconds.
-int MsToSliderValue(std::uint32_t ms)
-{
-    return RoundHalfEven(ms / 1000.0 * 2);
-}
-
-std::uint32_t SliderValueToMs(int value)
-{
-    return static_cast<std::uint32_t>(RoundHalfEven(value / 2.0 * 1000));
 }
 
 // One of the page's keys (CreateShortcuts); the arrows only when asked.
@@ -76,6 +69,7 @@ TCutterFrame::TCutterFrame(QWidget* parent)
     : QWidget(parent)
 {
     CreateControls();
+    CreateWaveform();
     ConnectEvents();
     CreateShortcuts();
 }
@@ -88,7 +82,7 @@ TCutterFrame::~TCutterFrame()
 
 void TCutterFrame::CreateControls()
 {
-    setFixedSize(448, 428);
+    resize(448, 428);
 
     GroupBox1 = Named(
         new QGroupBox(QStringLiteral("选择音乐文件，或录制电影、游戏的声音、卡拉OK"), this), "GroupBox1");
@@ -176,8 +170,96 @@ void TCutterFrame::CreateControls()
     timerSeg->setInterval(500);
 }
 
+namespace {
+
+// The waveform's height at the page's smallest size, and its gap to the
+// track bar below it.
+constexpr int WaveHeight = 72;
+constexpr int WaveGap = 2;
+
+} // namespace
+
+void TCutterFrame::CreateWaveform()
+{
+    waveSource = Named(new TWaveformView(*trackBarSource, gboxSetPos), "waveSource");
+    const QRect bar = trackBarSource->geometry();
+    waveSource->setGeometry(bar.x(), bar.y(), bar.width(), WaveHeight);
+    waveSource->setToolTip(QStringLiteral("单击把播放位置移到这里"));
+    for (QWidget* child : findChildren<QWidget*>()) {
+        QWidget* parent = child->parentWidget();
+        if (child != waveSource && (parent == this || parent == GroupBox1 || parent == gboxSetPos))
+            m_smallestPlaces.emplace_back(child, child->geometry());
+    }
+    m_smallestSize = QSize(size().width(), size().height() + WaveHeight + WaveGap);
+    setMinimumSize(m_smallestSize);
+    resize(m_smallestSize);
+    ArrangeControls();
+}
+
+void TCutterFrame::ArrangeControls()
+{
+    const int wider = std::max(0, width() - m_smallestSize.width());
+    const int waveHeight = WaveHeight + std::max(0, height() - m_smallestSize.height());
+    const int lower = waveHeight + WaveGap;
+    for (const auto& [control, smallest] : m_smallestPlaces) {
+        QRect place = smallest;
+        QWidget* parent = control->parentWidget();
+        if (parent == this) {
+            place.setWidth(smallest.width() + wider);
+            if (control == gboxSetPos)
+                place.setHeight(smallest.height() + lower);
+            else if (control != GroupBox1)
+                place.moveTop(smallest.top() + lower);
+        } else if (parent == gboxSetPos) {
+            place.moveTop(smallest.top() + lower);
+            if (control == trackBarSource)
+                place.setWidth(smallest.width() + wider);
+            else if (control == btnSourcePlay || control == Panel1)
+                place.moveLeft(smallest.left() + wider);
+        } else if (control == edtSourceFile) {
+            place.setWidth(smallest.width() + wider);
+        } else if (control == btnOpenSource || control == btnRecord) {
+            place.moveLeft(smallest.left() + wider);
+        }
+        control->setGeometry(place);
+    }
+    const QRect bar = trackBarSource->geometry();
+    waveSource->setGeometry(bar.x(), bar.y() - lower, bar.width(), waveHeight);
+    // The effect group's box, not the group, draws its frame.
+    if (auto* box = EffectGroup->findChild<QGroupBox*>(QStringLiteral("gboxEffect")))
+        box->resize(EffectGroup->size());
+}
+
+void TCutterFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_smallestPlaces.empty())
+        return;
+    ArrangeControls();
+    PlaceSliders();
+}
+
+void TCutterFrame::PlaceSliders()
+{
+    SetSliderFromPoint(edtStartPoint, SliderNumber_1);
+    SetSliderFromPoint(edtEndPoint, SliderNumber_2);
+    if (SourcePlayer && !MainSliderDragging)
+        trackBarSource->SetSliderPosition(SliderNumber_Main,
+            MsToSlotPixel(SourcePlayer->PositionMs(), trackBarSource->Min(), trackBarSource->Max(),
+                trackBarSource->SlotWidth()));
+}
+
+void TCutterFrame::waveSourceClick(int pixel)
+{
+    // As a drag of the main slider to the pixel and its release.
+    trackBarSource->SetSliderPosition(SliderNumber_Main, pixel);
+    trackBarSourceSliderBeforeDrag(SliderNumber_Main);
+    trackBarSourceSliderAfterDrag(SliderNumber_Main);
+}
+
 void TCutterFrame::ConnectEvents()
 {
+    connect(waveSource, &TWaveformView::Clicked, this, &TCutterFrame::waveSourceClick);
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
     connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
@@ -264,6 +346,7 @@ void TCutterFrame::DoneFrame()
 
 void TCutterFrame::FreePlayers()
 {
+    waveSource->SetPeaks(nullptr, 0);
     // An error while stopping a player leaves it in place; the next player is
     // still handled.
     try {
@@ -334,7 +417,9 @@ void TCutterFrame::LoadSliderImages()
 void TCutterFrame::LoadSourceFile(const std::string& path)
 {
     // A file that cannot be opened throws here and leaves the current source
-    // playing and cuttable.
+    // playing and cuttable. The peaks are computed while the players open,
+    // and let go with them if they fail.
+    auto peaks = std::make_unique<TWaveformPeaks>(path, m_post, [view = waveSource] { view->update(); });
     auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
     auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
@@ -352,6 +437,7 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
     ShowSourceInfo(*SourcePlayer);
     m_cutter->SourceFile = path;
+    waveSource->SetPeaks(std::move(peaks), SourcePlayer->LengthMs());
     edtSourceFile->setText(QString::fromStdString(path));
 
     EnableGroupControls(gboxSetPos, true);

@@ -1,6 +1,7 @@
 #pragma once
 // The cutter page: the source file and the players on it, whole-file playback
-// shown and sought on the main slider of trackBarSource, the cut points with
+// shown and sought on the main slider of trackBarSource and on the source's
+// waveform above it (computed while the source is open), the cut points with
 // their edits, spin buttons and range sliders, the segment preview, the
 // effect group with the effect preview, and the output group. It owns the
 // cut job.
@@ -12,11 +13,14 @@
 #include "controls/slider_number.h"
 #include "jobs/output_format.h"
 
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -36,6 +40,7 @@ class TMultiSliderTrackbar;
 class TPlayer;
 class TPreferenceDataModule;
 class TSpinButton;
+class TWaveformView;
 
 inline constexpr const char* EdgeRampsPreference = "Cutter\\EdgeRamps";
 
@@ -104,9 +109,19 @@ protected:
     // Pointer enter and leave (slider highlighting), leaving the point edits,
     // trackBarSeg's keys and mouse, and the page's keys in edits.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The track bar and the waveform take the width beyond the page's
+    // smallest, the waveform also the height; the groups keep their layout.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    // The waveform above trackBarSource, and the controls' places at the
+    // page's smallest size, from which ArrangeControls lays them out.
+    void CreateWaveform();
+    void ArrangeControls();
+    // Back on the values they stand for after the slot changed its width.
+    void PlaceSliders();
+    void waveSourceClick(int pixel);
     void ConnectEvents();
     void LoadSliderImages();
     void ShowSourceInfo(const TPlayer& player);
@@ -201,5 +216,8 @@ private:
     TEffectGroupFrame* EffectGroup;
     TOutputGroupFrame* gboxOut;
     QTimer* timerMain;
+    TWaveformView* waveSource;
+    QSize m_smallestSize;
+    std::vector<std::pair<QWidget*, QRect>> m_smallestPlaces;
     QTimer* timerSeg;
 };
