@@ -56,8 +56,6 @@ int main(int argc, char** argv)
     TCutterProgressForm progressForm;
     TMainForm mainForm(progressForm);
     TPreferenceDataModule preferences(DefaultPreferencesPath());
-    if (mainForm.Initialised())
-        mainForm.CutterFrame()->LoadPreferences(preferences);
     TEqualizerForm equalizer(preferences, DataFolder() + "eq");
     mainForm.SetEqualizerWindow(&equalizer);
     mainForm.UsePreferences(preferences);

@@ -185,6 +185,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::UsePreferences(TPreferenceDataModule& preferences)
 {
     m_preferences = &preferences;
+    if (m_initialised)
+        CutterFrame1->LoadPreferences(preferences);
     const QSize smallest = minimumSizeHint();
     resize(std::max(smallest.width(), preferences.ReadPrefInteger(WidthPreference, 0)),
         std::max(smallest.height(), preferences.ReadPrefInteger(HeightPreference, 0)));

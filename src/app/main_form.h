@@ -38,7 +38,7 @@ public:
     void SetEqualizerWindow(TEqualizerForm* window);
     // Gives the window the size (and maximised state) it had when it last
     // closed, and keeps them there when it closes; preferences outlive the
-    // window's closing.
+    // window's closing. The cutter page reads its settings from them too.
     void UsePreferences(TPreferenceDataModule& preferences);
 
 protected:
