@@ -100,8 +100,14 @@ std::uint32_t ParseTime(const std::string& text, const std::string& option)
 
 std::uint32_t ParseFadeMs(const std::string& text, const std::string& option)
 {
-    ParseInRange(text, option, 0, 60, "选项 " + option + " 的淡变时长必须在 0 到 60 秒之间");
-    return SecondsTextToMs(text);
+    const double seconds
+        = ParseInRange(text, option, 0, 60, "选项 " + option + " 的淡变时长必须在 0 到 60 秒之间");
+    // strtod takes more than decimal seconds ("0x1E", a leading tab), which
+    // SecondsTextToMs would read as 0: no fade instead of the one asked for.
+    const std::uint32_t ms = SecondsTextToMs(text);
+    if (std::abs(ms - seconds * 1000) >= 1)
+        throw TUsageError("选项 " + option + " 的值不是数字：" + text);
+    return ms;
 }
 
 std::array<float, 10> ParseEqBands(const std::string& text)

@@ -75,6 +75,7 @@ TEST(CliUsageTest, BadCommandLinesExitWith2)
         { with({ "--tempo", "-60" }), "速度变化必须在 -50 到 100 之间" },
         { with({ "--fade-in", "61" }), "选项 --fade-in 的淡变时长必须在 0 到 60 秒之间" },
         { with({ "--fade-out", "abc" }), "选项 --fade-out 的值不是数字" },
+        { with({ "--fade-in", "0x1E" }), "选项 --fade-in 的值不是数字" },
         { with({ "--eq", "1,2,3,4,5,6,7,8,9" }), "选项 --eq 需要 10 个" },
         { with({ "--eq", "0,0,0,0,16,0,0,0,0,0" }), "选项 --eq 需要 10 个" },
         { with({ "--eq", "0,0,0,0,0,0,0,0,0,0", "--eq-preset", src }), "--eq 和 --eq-preset 只能用一个" },
