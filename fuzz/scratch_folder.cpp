@@ -14,9 +14,7 @@ class TScratchFolder {
 public:
     TScratchFolder()
     {
-        std::error_code error;
-        const fs::path base
-            = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base = fs::temp_directory_path();
         std::string pattern = (base / "zv-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a scratch folder in " + base.string());

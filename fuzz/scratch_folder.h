@@ -1,7 +1,7 @@
 #pragma once
 // Where the fuzz targets put the files that a parser reachable only through
-// a path reads: one folder per process in memory (/dev/shm when there is
-// one), removed when the process ends.
+// a path reads: one folder per process in the temporary folder ($TMPDIR;
+// scripts/fuzz.sh points it into memory), removed when the process ends.
 
 #include <cstddef>
 #include <cstdint>

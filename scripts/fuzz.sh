@@ -23,13 +23,18 @@ python3 fuzz/make_seeds.py "$out/seeds"
 # Text inputs stay short; audio files up to 64 KiB keep each run fast.
 max_len() { [ "$1" = audio_file ] && echo 65536 || echo 4096; }
 
+# The targets write each input to a file: in memory, and gone afterwards
+# even when a target dies on a fault.
+scratch="$(mktemp -d /dev/shm/zv-fuzz.XXXXXX 2>/dev/null || mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
 failed=()
 for target in "${targets[@]}"; do
     mkdir -p "$out/corpus/$target" "$out/artifacts/$target" "$out/logs"
     log="$out/logs/$target.log"
     echo "fuzzing $target for ${seconds}s"
     status=0
-    ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    TMPDIR="$scratch" ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         "$out/bin/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -max_len="$(max_len "$target")" -print_final_stats=1 \
         -artifact_prefix="$out/artifacts/$target/" \
