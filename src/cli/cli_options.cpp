@@ -68,6 +68,8 @@ std::string OneFile(const TRawArgs& raw)
         throw TUsageError("缺少源文件");
     if (raw.Files.size() > 1)
         throw TUsageError("只能给出一个源文件，多余的参数：" + raw.Files[1]);
+    if (raw.Files.front().empty())
+        throw TUsageError("源文件名为空");
     return raw.Files.front();
 }
 
@@ -379,6 +381,8 @@ TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
     options.Files = raw.Files;
     if (options.Files.empty())
         throw TUsageError("缺少要合并的文件");
+    if (std::find(options.Files.begin(), options.Files.end(), "") != options.Files.end())
+        throw TUsageError("要合并的文件名为空");
     options.Output = RequiredOutput(raw);
     if (const auto* fade = Value(raw, "--fade"))
         options.FadeSeconds

@@ -63,6 +63,8 @@ TEST(CliUsageTest, BadCommandLinesExitWith2)
         { { "split", src }, "未知的命令：split" },
         { { "info" }, "缺少源文件" },
         { { "info", src, src }, "只能给出一个源文件" },
+        { { "info", "" }, "源文件名为空" },
+        { { "cut", "", "-o", out, "--start", "00:00.000", "--end", "00:01.000" }, "源文件名为空" },
         { { "sources", src }, "sources 不带参数，多余的参数：" + src },
         { { "cut", src, "--start", "00:00.000", "--end", "00:01.000" }, "缺少输出文件（--output）" },
         { { "cut", src, "-o", out, "--end", "00:01.000" }, "缺少开始时间（--start）" },
