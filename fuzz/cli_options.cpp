@@ -20,7 +20,7 @@ void Parse(const std::vector<std::string>& args)
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const std::string& command = args.front();
     if (command == "info") {
-        ParseInfoOptions(rest);
+        FuzzCheck(!ParseInfoOptions(rest).empty(), "info has a source");
     } else if (command == "sources") {
         ParseSourcesOptions(rest);
     } else if (command == "record") {
@@ -30,8 +30,10 @@ void Parse(const std::vector<std::string>& args)
     } else if (command == "join") {
         const TJoinOptions options = ParseJoinOptions(rest);
         FuzzCheck(!options.Files.empty() && !options.Output.empty(), "a join has files and an output");
+        for (const std::string& file : options.Files)
+            FuzzCheck(!file.empty(), "every file of a join has a name");
     } else if (command == "play") {
-        ParsePlayOptions(rest);
+        FuzzCheck(!ParsePlayOptions(rest).Source.empty(), "play has a source");
     } else if (command == "cut") {
         const TCutOptions options = ParseCutOptions(rest);
         FuzzCheck(!options.Source.empty() && !options.Output.empty(), "a cut has a source and an output");
