@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora needs to build, run and test,
 # skipping those already installed. Run as root or with sudo available.
+# "setup.sh fuzz" adds clang, which builds the fuzz targets.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,9 @@ packages=(
     pulseaudio pulseaudio-utils
     fonts-wqy-microhei
     libgtest-dev libgmock-dev
+    python3
 )
+[ "${1:-}" = fuzz ] && packages+=(clang)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -82,7 +82,25 @@ std::uint32_t SecondsTextToMs(const std::string& text)
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
     if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(seconds))
         return 0;
-    const double ms = std::trunc(seconds * 1000);
+    // The decimal point moves three places in the text itself: "4.071" as a
+    // double is 4.07099…, which times 1000 would truncate to 4070 ms.
+    const std::size_t e = number.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        const char* from = number.data() + e + 1;
+        if (*from == '+')
+            ++from;
+        const auto [stop, failure] = std::from_chars(from, number.data() + number.size(), exponent);
+        // Only a zero can carry an exponent this large and stay finite.
+        if (failure != std::errc() || stop != number.data() + number.size()
+            || exponent > std::numeric_limits<long long>::max() - 3)
+            return 0;
+    }
+    const std::string scaled = std::string(number.substr(0, e)) + "e" + std::to_string(exponent + 3);
+    double ms = 0;
+    if (std::from_chars(scaled.data(), scaled.data() + scaled.size(), ms).ec != std::errc())
+        return 0;
+    ms = std::trunc(ms);
     if (ms < 0 || ms > std::numeric_limits<std::uint32_t>::max())
         return 0;
     return static_cast<std::uint32_t>(ms);

@@ -68,6 +68,8 @@ std::string OneFile(const TRawArgs& raw)
         throw TUsageError("缺少源文件");
     if (raw.Files.size() > 1)
         throw TUsageError("只能给出一个源文件，多余的参数：" + raw.Files[1]);
+    if (raw.Files.front().empty())
+        throw TUsageError("源文件名为空");
     return raw.Files.front();
 }
 
@@ -100,8 +102,14 @@ std::uint32_t ParseTime(const std::string& text, const std::string& option)
 
 std::uint32_t ParseFadeMs(const std::string& text, const std::string& option)
 {
-    ParseInRange(text, option, 0, 60, "选项 " + option + " 的淡变时长必须在 0 到 60 秒之间");
-    return SecondsTextToMs(text);
+    const double seconds
+        = ParseInRange(text, option, 0, 60, "选项 " + option + " 的淡变时长必须在 0 到 60 秒之间");
+    // strtod takes more than decimal seconds ("0x1E", a leading tab), which
+    // SecondsTextToMs would read as 0: no fade instead of the one asked for.
+    const std::uint32_t ms = SecondsTextToMs(text);
+    if (std::abs(ms - seconds * 1000) >= 1)
+        throw TUsageError("选项 " + option + " 的值不是数字：" + text);
+    return ms;
 }
 
 std::array<float, 10> ParseEqBands(const std::string& text)
@@ -377,6 +385,8 @@ TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
     options.Files = raw.Files;
     if (options.Files.empty())
         throw TUsageError("缺少要合并的文件");
+    if (std::find(options.Files.begin(), options.Files.end(), "") != options.Files.end())
+        throw TUsageError("要合并的文件名为空");
     options.Output = RequiredOutput(raw);
     if (const auto* fade = Value(raw, "--fade"))
         options.FadeSeconds

@@ -124,6 +124,7 @@ TEST_F(CliJoinTest, BadCommandLinesExitWith2)
     };
     for (const Case& c : {
              Case { { "join", "-o", out }, "缺少要合并的文件" },
+             Case { { "join", m_dir.file("a.wav"), "", "-o", out }, "要合并的文件名为空" },
              Case { { "join", m_dir.file("a.wav") }, "缺少输出文件（--output）" },
              Case { joinArgs(out, { "--fade", "-1" }), "选项 --fade 的淡变时长必须在 0 到 60 秒之间" },
              Case { joinArgs(out, { "--gap", "x" }), "选项 --gap 的值不是数字" },
