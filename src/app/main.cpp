@@ -1,4 +1,6 @@
-// zelvora: the ringtone maker's window. Reads no command line.
+// zelvora [FILE]: the ringtone maker's window, with FILE as the cutter page's
+// source when one is given. Qt's own options (-style, -platform, ...) are
+// taken out of the command line first; arguments after FILE are ignored.
 
 #include "app/main_form.h"
 #include "app/qt_translations.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv)
     mainForm.UsePreferences(preferences);
     mainForm.show();
     const TTerminationSignals terminationSignals([&mainForm] { CloseOnSignal(mainForm); });
+    // argv holds only what Qt left over, as the bytes of the file's name.
+    if (argc > 1)
+        mainForm.OpenAtStart(argv[1]);
     const int result = app.exec();
     InstallDialogs(nullptr);
     return result;

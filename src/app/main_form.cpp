@@ -218,3 +218,13 @@ void TMainForm::SetEqualizerWindow(TEqualizerForm* window)
     m_jobHost.SetEqualizerWindow(window);
     CutterFrame1->SetEqualizerWindow(window);
 }
+
+void TMainForm::OpenAtStart(const std::string& file)
+{
+    if (!m_initialised)
+        return;
+    ReportErrors([&] {
+        CutterFrame1->LoadSourceFile(file);
+        return true;
+    });
+}

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 class QPlainTextEdit;
 class QTabWidget;
 class TCutterFrame;
@@ -40,6 +42,10 @@ public:
     // closed, and keeps them there when it closes; preferences outlive the
     // window's closing. The cutter page reads its settings from them too.
     void UsePreferences(TPreferenceDataModule& preferences);
+    // Makes file the cutter page's source, as the program does with the file
+    // it is started with. A file that cannot be opened is reported as an
+    // error, and the window goes on without a source.
+    void OpenAtStart(const std::string& file);
 
 protected:
     // Sets the caption, or ends the event loop when creation failed.

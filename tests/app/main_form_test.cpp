@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace zvtest;
 
 namespace {
@@ -231,6 +233,31 @@ TEST_F(MainFormTest, ADroppedFileBecomesTheCutterSource)
     refused.ignore();
     QCoreApplication::sendEvent(&form, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(MainFormTest, TheFileGivenAtStartBecomesTheCutterSourceOrIsReported)
+{
+    form.show();
+    const std::string song = Tone("歌 song.wav", 2);
+    form.OpenAtStart(song);
+    EXPECT_EQ(form.CutterFrame()->Cutter().SourceFile, song);
+    EXPECT_TRUE(form.CutterFrame()->SourcePlayer);
+    EXPECT_TRUE(dialogs->boxes.empty());
+
+    const std::string bad = dir.file("notes.mp3");
+    std::ofstream(bad) << "not audio";
+    form.OpenAtStart(bad);
+    form.OpenAtStart(dir.file("missing.mp3"));
+    ASSERT_EQ(dialogs->boxes.size(), 2u);
+    for (const Box& box : dialogs->boxes) {
+        EXPECT_EQ(box.kind, BoxKind::Show);
+        EXPECT_EQ(box.caption, "Zelvora");
+        EXPECT_EQ(box.icon, DialogIcon::Error);
+    }
+    EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败（不支持的文件格式）(41)");
+    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败(2)");
+    EXPECT_FALSE(form.CutterFrame()->SourcePlayer);
+    EXPECT_TRUE(form.isVisible());
 }
 
 } // namespace
