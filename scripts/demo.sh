@@ -2,7 +2,7 @@
 # A short demo of the cutter: makes a 40-second song, cuts 00:05.000-00:25.000
 # with a 2-second fade-in and fade-out, +3 dB and +10 % tempo, and shows the result.
 set -euo pipefail
-bin=${1:-build/release/bin}
+bin=${1:-build/app/bin}
 demo=$(mktemp -d /tmp/zelvora-demo-XXXXXX)
 ffmpeg -hide_banner -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=40" \
     -f lavfi -i "sine=frequency=660:duration=40" -filter_complex amerge=inputs=2 \

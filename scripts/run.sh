@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release and starts Zelvora.
+# Installs what is missing, builds the window program (optimised, without the
+# tests) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset release
-cmake --build --preset release
-exec build/release/bin/zelvora
+cmake --preset app
+cmake --build --preset app --target zelvora
+exec build/app/bin/zelvora
