@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zelvora needs to build, run and test,
 # skipping those already installed. Run as root or with sudo available.
-# "setup.sh fuzz" adds clang, which builds the fuzz targets.
+# "setup.sh fuzz" adds clang, which builds the fuzz targets; "setup.sh package"
+# adds what package.sh needs: dpkg-shlibdeps (dpkg-dev, which runs file) and
+# desktop-file-validate.
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,7 @@ packages=(
     python3
 )
 [ "${1:-}" = fuzz ] && packages+=(clang)
+[ "${1:-}" = package ] && packages+=(dpkg-dev file desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do
