@@ -30,6 +30,8 @@ foreach(library libavformat libavcodec libswresample libavutil)
     list(APPEND ZV_RUNTIME_LIBRARIES ${library}${major})
 endforeach()
 list(APPEND ZV_RUNTIME_LIBRARIES libsdl2-2.0-0)
+# Qt draws the window's icon, an SVG of the icon theme, with its SVG plugin.
+list(APPEND ZV_RUNTIME_LIBRARIES libqt6svg6)
 # The encoders run as programs; the windows' Chinese text needs a CJK font.
 list(APPEND ZV_RUNTIME_LIBRARIES lame ffmpeg fonts-wqy-microhei)
 list(JOIN ZV_RUNTIME_LIBRARIES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

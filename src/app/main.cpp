@@ -16,6 +16,7 @@
 #include "settings/preference_data_module.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <memory>
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     app.setApplicationName(QString::fromLatin1(ApplicationTitle));
     InstallQtTranslations(app);
+    // The installed menu entry and icon: desktops match windows to the entry
+    // by this name. In a build tree there is no such icon, and no window icon.
+    app.setDesktopFileName(QStringLiteral("zelvora"));
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvora")));
     InstallDialogs(std::make_unique<WidgetDialogs>());
     // A mismatch is reported now and ends the event loop as soon as it starts.
     if (!TempoLibraryMatches())
