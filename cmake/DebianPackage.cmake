@@ -32,8 +32,9 @@ endforeach()
 list(APPEND ZV_RUNTIME_LIBRARIES libsdl2-2.0-0)
 # Qt draws the window's icon, an SVG of the icon theme, with its SVG plugin.
 list(APPEND ZV_RUNTIME_LIBRARIES libqt6svg6)
-# The encoders run as programs; the windows' Chinese text needs a CJK font.
-list(APPEND ZV_RUNTIME_LIBRARIES lame ffmpeg fonts-wqy-microhei)
+# The encoders run as programs; the windows' Chinese text needs a CJK font,
+# and Qt's own buttons and dialogs its Chinese translations.
+list(APPEND ZV_RUNTIME_LIBRARIES lame ffmpeg fonts-wqy-microhei qt6-translations-l10n)
 list(JOIN ZV_RUNTIME_LIBRARIES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Recording prefers a sound server; without one it falls back to ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
