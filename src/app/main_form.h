@@ -44,7 +44,7 @@ public:
     void UsePreferences(TPreferenceDataModule& preferences);
     // Makes file the cutter page's source, as the program does with the file
     // it is started with. A file that cannot be opened is reported as an
-    // error, and the window goes on without a source.
+    // error, and the window goes on as it was.
     void OpenAtStart(const std::string& file);
 
 protected:

@@ -256,7 +256,7 @@ TEST_F(MainFormTest, TheFileGivenAtStartBecomesTheCutterSourceOrIsReported)
     }
     EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败（不支持的文件格式）(41)");
     EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败(2)");
-    EXPECT_FALSE(form.CutterFrame()->SourcePlayer);
+    EXPECT_EQ(form.CutterFrame()->Cutter().SourceFile, song);
     EXPECT_TRUE(form.isVisible());
 }
 
