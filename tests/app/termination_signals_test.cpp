@@ -2,6 +2,7 @@
 // its window and it exits normally, its preferences written.
 
 #include "support/command.h"
+#include "support/file_checks.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -26,14 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 pid_t startQuietly(const std::string& program)
 {
     std::string arg0 = program;
@@ -52,7 +45,7 @@ pid_t startQuietly(const std::string& program)
 // /proc): the program is then listening for it.
 bool catches(pid_t pid, int signal)
 {
-    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(readBytes("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("SigCgt:"))
             return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
@@ -96,7 +89,7 @@ TEST(TerminationSignals, EndTheProgramNormallyWithItsPreferencesWritten)
         ASSERT_TRUE(status) << "still running after the signal";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0);
-        EXPECT_NE(readText(home.file("config/qxzelvora.ini")).find("EdgeRamps=1"), std::string::npos)
+        EXPECT_NE(readBytes(home.file("config/qxzelvora.ini")).find("EdgeRamps=1"), std::string::npos)
             << "the preferences were not written";
     }
 }

@@ -1,4 +1,5 @@
 #include "support/command.h"
+#include "support/file_checks.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
@@ -23,14 +24,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Starts a program with its standard error going to a file.
 pid_t spawnWithErrorsTo(std::vector<std::string> args, const std::string& errors)
@@ -70,7 +63,7 @@ std::optional<int> waitAtMost(pid_t pid, std::chrono::seconds limit)
 // A zombie has ended; only its parent's reaping is left.
 bool running(pid_t pid)
 {
-    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size())
         return false;
@@ -138,9 +131,9 @@ TEST(CliInterruptTest, InterruptEndsTheCutAtOnceWhateverTheEncoderHangsOn)
                     scratch.file("errors"));
             ASSERT_GT(cli, 0);
             const auto markDeadline = Clock::now() + std::chrono::seconds(10);
-            while (readText(mark).find('\n') == std::string::npos && Clock::now() < markDeadline)
+            while (readBytes(mark).find('\n') == std::string::npos && Clock::now() < markDeadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::istringstream markText(readText(mark));
+            std::istringstream markText(readBytes(mark));
             const std::vector<pid_t> encoder { std::istream_iterator<pid_t>(markText), {} };
             EXPECT_FALSE(encoder.empty()) << "the encoder never reached its phase";
 
@@ -159,8 +152,8 @@ TEST(CliInterruptTest, InterruptEndsTheCutAtOnceWhateverTheEncoderHangsOn)
             EXPECT_EQ(WEXITSTATUS(*status), 1);
             EXPECT_LT(took, std::chrono::seconds(2));
             EXPECT_NE(
-                readText(scratch.file("errors")).find("剪切已中断，输出文件没有写成。"), std::string::npos)
-                << readText(scratch.file("errors"));
+                readBytes(scratch.file("errors")).find("剪切已中断，输出文件没有写成。"), std::string::npos)
+                << readBytes(scratch.file("errors"));
             for (const auto& entry : fs::directory_iterator(dir.path()))
                 EXPECT_EQ(entry.path().filename(), "bin") << "left behind: " << entry.path();
         }

@@ -5,6 +5,7 @@
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"
 
+#include "support/command.h"
 #include "support/disk_capture.h"
 #include "support/file_checks.h"
 #include "support/pulse_server_test.h"
@@ -34,6 +35,10 @@ using ::testing::ElementsAre;
 namespace {
 
 constexpr int Rate = 44100;
+// The server hands sound over in bursts of up to two seconds, and a loaded
+// machine delays them further: a recording of a second or two may take
+// several times as long to arrive.
+constexpr auto SoundDeadline = 30s;
 const double HalfDb = 20 * std::log10(0.5);
 const double VolumeFortyDb = 20 * std::log10(0.4);
 
@@ -57,19 +62,6 @@ TRecordingSettings settings(
     result.BackingFile = backing;
     result.BackingVolume = backingVolume;
     return result;
-}
-
-// The pid of a child of this process running program; -1 when none is.
-pid_t childRunning(const std::string& program)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state;
-        pid_t parent = 0;
-        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(" + program + ")")
-            return std::stoi(pid);
-    }
-    return -1;
 }
 
 // Recordings against a private sound server: a null sink, whose monitor is
@@ -100,7 +92,7 @@ protected:
     {
         TRecording recording(*m_input);
         recording.Start(m_dir.file(name), chosen);
-        EXPECT_TRUE(recording.WaitEnded(10s));
+        EXPECT_TRUE(recording.WaitEnded(SoundDeadline));
         recording.Stop();
         return decodeWithEngine(m_dir.file(name));
     }
@@ -130,10 +122,10 @@ TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
 {
     TRecording recording(*m_input);
     recording.Start(m_dir.file("loud.mp3"), settings(m_sine, 100, 3));
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.5; }));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.5; }, SoundDeadline));
     const double loudMeter = recording.PeakDb();
     EXPECT_FALSE(recording.MixesDigitally());
-    ASSERT_TRUE(recording.WaitEnded(10s));
+    ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
     EXPECT_FALSE(recording.Running());
     const Signal loud = decodeWithEngine(m_dir.file("loud.mp3"));
@@ -143,7 +135,7 @@ TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
 
     TRecording quiet(*m_input);
     quiet.Start(m_dir.file("quiet.mp3"), settings(m_sine, 40, 1.5));
-    ASSERT_TRUE(quiet.WaitEnded(10s));
+    ASSERT_TRUE(quiet.WaitEnded(SoundDeadline));
     EXPECT_NEAR(quiet.PeakDb() - loudMeter, VolumeFortyDb, 1.0) << "the meter after the input volume";
     quiet.Stop();
     const Signal soft = decodeWithEngine(m_dir.file("quiet.mp3"));
@@ -154,10 +146,10 @@ TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
 {
     TRecording recording(*m_input);
     recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 0));
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }, SoundDeadline));
     const double changedAt = recording.Seconds();
     recording.SetVolume(40);
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }, SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
@@ -177,7 +169,7 @@ TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt
     TRecording recording(*m_input);
     recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 2.2, track(1000, 1.0), 50));
     EXPECT_TRUE(recording.MixesDigitally());
-    ASSERT_TRUE(recording.WaitEnded(10s));
+    ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
@@ -193,7 +185,7 @@ TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
     TRecording recording(*m_input);
     recording.Start(m_dir.file("record.mp3"), settings(m_monitor, 100, 2.5, track(1000, 1.0), 50));
     EXPECT_FALSE(recording.MixesDigitally());
-    ASSERT_TRUE(recording.WaitEnded(10s));
+    ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
@@ -281,11 +273,11 @@ TEST_F(RecordingTest, EncoderQuittingMidwayEndsTheRecordingAndKeepsThePreviousOn
         if (mixed)
             chosen.BackingFile = track(1000, 1.0);
         recording.Start(target, chosen);
-        ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.3; }));
+        ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.3; }, SoundDeadline));
         const pid_t lame = childRunning("lame");
         ASSERT_GT(lame, 0);
         kill(lame, SIGKILL);
-        ASSERT_TRUE(recording.WaitEnded(10s));
+        ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
         EXPECT_TRUE(ended);
         try {
             recording.Stop();

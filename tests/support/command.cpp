@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -98,6 +99,18 @@ int runInterrupted(const std::vector<std::string>& argv, std::chrono::millisecon
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
+}
+
+int childRunning(const std::string& program)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        int parent = 0;
+        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(" + program + ")")
+            return std::stoi(pid);
+    }
+    return -1;
 }
 
 } // namespace zvtest

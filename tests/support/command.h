@@ -17,6 +17,8 @@ CommandResult runCommand(const std::vector<std::string>& argv);
 // Starts argv (output discarded), sends it signal after the delay and
 // returns its wait status.
 int runInterrupted(const std::vector<std::string>& argv, std::chrono::milliseconds delay, int signal);
+// The pid of a child of this process running program; -1 when none is.
+int childRunning(const std::string& program);
 // Folder of the built programs (set by ctest), for the CLI tests.
 std::string binDir();
 

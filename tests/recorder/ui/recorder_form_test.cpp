@@ -99,7 +99,7 @@ public:
     {
         QLabel* level = Child<QLabel>("lbLevel");
         const bool heard = QTest::qWaitFor(
-            [&] { return level->text().endsWith(QStringLiteral(" dB")) && level->text() != "-∞"; }, 10000);
+            [&] { return level->text().endsWith(QStringLiteral(" dB")) && level->text() != "-∞"; }, 30000);
         EXPECT_TRUE(heard) << "the meter shows " << level->text().toStdString();
         return heard ? level->text().chopped(3).toDouble() : 0.0;
     }
@@ -249,19 +249,6 @@ TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
     EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
     EXPECT_TRUE(dialogs->boxes.empty());
-}
-
-// The pid of a child of this process running program; -1 when none is.
-pid_t childRunning(const std::string& program)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, name, state;
-        pid_t parent = 0;
-        if (stat >> pid >> name >> state >> parent && parent == getpid() && name == "(" + program + ")")
-            return std::stoi(pid);
-    }
-    return -1;
 }
 
 // The window against a private sound server (a null sink, whose monitor is
