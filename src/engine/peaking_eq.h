@@ -47,7 +47,6 @@ private:
 
     std::vector<Band> m_bands; // in the order they were first set
     int m_rate = 0;
-    int m_channels = 0;
     std::vector<double> m_scratch; // the block being processed, one channel after another
 };
 
