@@ -9,37 +9,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 using namespace zvtest;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-pid_t startQuietly(const std::string& program)
-{
-    std::string arg0 = program;
-    char* argv[] = { arg0.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
 
 // Whether the process has a handler of its own for the signal (SigCgt in
 // /proc): the program is then listening for it.
@@ -53,23 +35,6 @@ bool catches(pid_t pid, int signal)
     return false;
 }
 
-// The wait status once the child exits; nullopt, with the child killed, when
-// it still runs after the limit (a hang, not a measure of speed).
-std::optional<int> waitAtMost(pid_t pid, std::chrono::seconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return status;
-}
-
 TEST(TerminationSignals, EndTheProgramNormallyWithItsPreferencesWritten)
 {
     for (const int signal : { SIGTERM, SIGINT }) {
@@ -78,7 +43,7 @@ TEST(TerminationSignals, EndTheProgramNormallyWithItsPreferencesWritten)
         const ScopedEnv homeFolder("HOME", home.path().string());
         const ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
         const ScopedEnv data("XDG_DATA_HOME", home.file("data"));
-        const pid_t pid = startQuietly(binDir() + "/zelvora");
+        const pid_t pid = spawnProgram({ binDir() + "/zelvora" });
         ASSERT_GT(pid, 0);
         const auto deadline = Clock::now() + 30s;
         while (!catches(pid, signal) && Clock::now() < deadline)

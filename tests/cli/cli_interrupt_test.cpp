@@ -6,59 +6,20 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 using namespace zvtest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Starts a program with its standard error going to a file.
-pid_t spawnWithErrorsTo(std::vector<std::string> args, const std::string& errors)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// The wait status once the child exits; nullopt, with the child killed, when
-// it is still running after the limit.
-std::optional<int> waitAtMost(pid_t pid, std::chrono::seconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
 
 // A zombie has ended; only its parent's reaping is left.
 bool running(pid_t pid)
@@ -126,8 +87,8 @@ TEST(CliInterruptTest, InterruptEndsTheCutAtOnceWhateverTheEncoderHangsOn)
             ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
 
             const pid_t cli
-                = spawnWithErrorsTo({ binDir() + "/zelvora-cli", "cut", source, "-o", dir.file("out.mp3"),
-                                        "--start", "00:00.000", "--end", "00:20.000" },
+                = spawnProgram({ binDir() + "/zelvora-cli", "cut", source, "-o", dir.file("out.mp3"),
+                                   "--start", "00:00.000", "--end", "00:20.000" },
                     scratch.file("errors"));
             ASSERT_GT(cli, 0);
             const auto markDeadline = Clock::now() + std::chrono::seconds(10);
