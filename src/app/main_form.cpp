@@ -5,6 +5,7 @@
 #include "audio/dialogs_service.h"
 #include "audio/error_report.h"
 #include "controls/object_name.h"
+#include "controls/window_font.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "joiner/ui/joinner_frame.h"
@@ -81,11 +82,7 @@ TMainForm::TMainForm(TCutterProgressForm& progressForm)
     , m_jobHost(*this, progressForm)
 {
     setObjectName(QStringLiteral("MainForm"));
-    QFont font;
-    font.setFamilies({ QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Droid Sans Fallback") });
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(WindowFont());
     setAcceptDrops(true);
     CreatePages();
     auto* layout = new QVBoxLayout(this);

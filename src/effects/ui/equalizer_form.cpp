@@ -3,6 +3,7 @@
 #include "audio/dialogs_service.h"
 #include "audio/error_report.h"
 #include "controls/object_name.h"
+#include "controls/window_font.h"
 #include "effects/effect_settings.h"
 #include "settings/preference_data_module.h"
 
@@ -51,11 +52,7 @@ TEqualizerForm::TEqualizerForm(TPreferenceDataModule& preferences, std::string p
     setWindowTitle(QStringLiteral("音调均衡器"));
     // Closing hides the window; the program lives on with its main window.
     setAttribute(Qt::WA_QuitOnClose, false);
-    QFont font;
-    font.setFamilies({ QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Droid Sans Fallback") });
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(WindowFont());
     setFixedSize(409, 207);
     CreateFixedControls();
     FormCreate();

@@ -7,6 +7,7 @@
 #include "audio/messages.h"
 #include "audio/time_text.h"
 #include "controls/object_name.h"
+#include "controls/window_font.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
 #include "recorder/ui/level_meter.h"
@@ -89,11 +90,7 @@ TRecorderForm::TRecorderForm(PostToGui post, QWidget* parent, std::unique_ptr<TR
 {
     setObjectName(QStringLiteral("RecorderForm"));
     setWindowTitle(QStringLiteral("录音"));
-    QFont font;
-    font.setFamilies({ QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("Droid Sans Fallback") });
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(WindowFont());
     setFixedSize(396, 289);
     CreateControls();
     ConnectEvents();
