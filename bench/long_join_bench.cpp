@@ -11,7 +11,7 @@
 // Run by hand, never in CI:  long_join_bench
 // Build with -DZV_BUILD_BENCH=ON, preferably in a Release tree.
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 #include "joiner/joinner_join.h"
 

@@ -4,8 +4,8 @@
 //     waveform_bench FILE...
 // prints, per file, "seconds<TAB>peak bytes<TAB>FILE".
 
-#include "audio/engine_session.h"
-#include "audio/task_queue.h"
+#include "base/engine_session.h"
+#include "base/task_queue.h"
 #include "cutter/waveform_peaks.h"
 
 #include <chrono>

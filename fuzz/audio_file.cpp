@@ -1,8 +1,8 @@
 // Audio files of any bytes, opened as the program opens them.
 
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
-#include "audio/engine_session.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
+#include "base/engine_session.h"
 #include "engine/engine.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"

@@ -1,7 +1,7 @@
 // zelvora-cli's command line.
 
 #include "cli/cli_options.h"
-#include "audio/time_text.h"
+#include "base/time_text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 

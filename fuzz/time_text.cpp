@@ -1,7 +1,7 @@
 // The program's time texts: point texts and decimal seconds.
 
-#include "audio/time_text.h"
-#include "audio/app_error.h"
+#include "base/time_text.h"
+#include "base/app_error.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 

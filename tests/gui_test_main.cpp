@@ -1,4 +1,4 @@
-#include "audio/engine_session.h"
+#include "base/engine_session.h"
 
 #include <QApplication>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 #include "app/termination_signals.h"
 #include "app/widget_application.h"
 #include "app/widget_dialogs.h"
-#include "audio/data_folder.h"
-#include "audio/dialogs_service.h"
-#include "audio/engine_session.h"
+#include "base/data_folder.h"
+#include "base/dialogs_service.h"
+#include "base/engine_session.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     // by this name. In a build tree there is no such icon, and no window icon.
     app.setDesktopFileName(QStringLiteral("zelvora"));
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("zelvora")));
-    InstallDialogs(std::make_unique<WidgetDialogs>());
+    InstallDialogs(std::make_unique<TWidgetDialogs>());
     // A mismatch is reported now and ends the event loop as soon as it starts.
     if (!TempoLibraryMatches())
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -2,8 +2,8 @@
 
 #include "app/widget_help_text.h"
 #include "app/widget_post.h"
-#include "audio/dialogs_service.h"
-#include "audio/error_report.h"
+#include "base/dialogs_service.h"
+#include "base/error_report.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "cutter/ui/cutter_frame.h"

@@ -1,6 +1,6 @@
 #include "app/widget_application.h"
 
-#include "audio/error_report.h"
+#include "base/error_report.h"
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)

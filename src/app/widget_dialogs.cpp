@@ -36,19 +36,19 @@ QString BoxText(const std::string& text)
 
 } // namespace
 
-void WidgetDialogs::message(const std::string& text)
+void TWidgetDialogs::message(const std::string& text)
 {
     show(ApplicationTitle, text, DialogIcon::None);
 }
 
-void WidgetDialogs::show(const std::string& caption, const std::string& text, DialogIcon icon)
+void TWidgetDialogs::show(const std::string& caption, const std::string& text, DialogIcon icon)
 {
     QMessageBox box(toQt(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok,
         QApplication::activeWindow());
     box.exec();
 }
 
-bool WidgetDialogs::question(const std::string& caption, const std::string& text, bool defaultYes)
+bool TWidgetDialogs::question(const std::string& caption, const std::string& text, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text),
         QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
@@ -56,7 +56,7 @@ bool WidgetDialogs::question(const std::string& caption, const std::string& text
     return box.exec() == QMessageBox::Yes;
 }
 
-DialogReply WidgetDialogs::questionOrCancel(
+DialogReply TWidgetDialogs::questionOrCancel(
     const std::string& caption, const std::string& text, DialogReply defaultReply)
 {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text),
@@ -75,7 +75,7 @@ DialogReply WidgetDialogs::questionOrCancel(
     }
 }
 
-std::string WidgetDialogs::openFile(const std::string& title, const std::string& filter)
+std::string TWidgetDialogs::openFile(const std::string& title, const std::string& filter)
 {
     const QString file = QFileDialog::getOpenFileName(
         QApplication::activeWindow(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
@@ -85,7 +85,7 @@ std::string WidgetDialogs::openFile(const std::string& title, const std::string&
     return file.toStdString();
 }
 
-std::vector<std::string> WidgetDialogs::openFiles(const std::string& title, const std::string& filter)
+std::vector<std::string> TWidgetDialogs::openFiles(const std::string& title, const std::string& filter)
 {
     const QStringList files = QFileDialog::getOpenFileNames(
         QApplication::activeWindow(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
@@ -98,7 +98,7 @@ std::vector<std::string> WidgetDialogs::openFiles(const std::string& title, cons
     return paths;
 }
 
-std::string WidgetDialogs::saveFile(const SaveFileRequest& request)
+std::string TWidgetDialogs::saveFile(const SaveFileRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -114,7 +114,7 @@ std::string WidgetDialogs::saveFile(const SaveFileRequest& request)
     return file.toStdString();
 }
 
-std::string WidgetDialogs::chooseFolder(const std::string& text)
+std::string TWidgetDialogs::chooseFolder(const std::string& text)
 {
     return QFileDialog::getExistingDirectory(
         QApplication::activeWindow(), QString::fromStdString(text), m_lastFolder)

@@ -2,11 +2,11 @@
 // The dialogs service over modal QMessageBoxes, owned by the active window.
 // GUI thread only.
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 #include <QString>
 
-class WidgetDialogs : public DialogsService {
+class TWidgetDialogs : public DialogsService {
 public:
     void message(const std::string& text) override;
     void show(const std::string& caption, const std::string& text, DialogIcon icon) override;

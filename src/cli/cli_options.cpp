@@ -1,7 +1,7 @@
 #include "cli_options.h"
 
-#include "audio/app_error.h"
-#include "audio/time_text.h"
+#include "base/app_error.h"
+#include "base/time_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,11 @@
 #include "cut_command.h"
 
-#include "audio/app_error.h"
-#include "audio/time_text.h"
+#include "base/app_error.h"
+#include "base/file_names.h"
+#include "base/time_text.h"
 #include "cutter/cutter.h"
 #include "engine/engine.h"
+#include "existing_output.h"
 #include "fill_effect_manager.h"
 #include "source_facts.h"
 #include "terminal_cut_host.h"
@@ -30,9 +32,7 @@ int Cut(const TCutOptions& options, TTerminalCutHost& host)
         throw AppError("“结束时间”超出了源文件的长度（" + MsToTimeText(source.LengthMs) + "）。");
 
     const std::string output = TCutter::FinalOutputPath(options.Output, options.Format);
-    std::error_code error;
-    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(output, error)))
-        throw AppError("文件“" + output + "”已经存在。要覆盖它，请加上 --force。");
+    RefuseExistingOutput(output, options.Force);
 
     FillEffectManager(cutter.DecodeEffects, options);
     cutter.Execute(options.StartMs, options.EndMs, options.Output, options.Bitrate, options.Format);

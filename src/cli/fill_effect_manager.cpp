@@ -1,6 +1,6 @@
 #include "fill_effect_manager.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "effects/eq_preset_manager.h"
 
 #include <array>

@@ -1,9 +1,11 @@
 #include "join_command.h"
 
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
-#include "audio/stream_guard.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
+#include "base/file_names.h"
+#include "base/stream_guard.h"
 #include "engine/engine.h"
+#include "existing_output.h"
 #include "jobs/output_path.h"
 #include "jobs/windows_restorer.h"
 #include "joiner/joinner_join.h"
@@ -44,16 +46,13 @@ int RunJoin(const TJoinOptions& options)
     // Before the encoder starts, so an interrupt cannot leave its file behind.
     TTerminalCutHost::CatchInterrupts();
 
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(options.Output, error);
-    const std::string output = error ? options.Output : absolute.string();
+    const std::string output = AbsoluteOrAsGiven(options.Output);
     if (!OutputIsNoInput(output, options.Files))
         return 1;
     const double gaps = static_cast<double>(options.Files.size() - 1) * options.GapSeconds;
     // The mix's length when no overlap is longer than a file.
     const double expectedSeconds = ListSeconds(options.Files) + gaps;
-    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(output, error)))
-        throw AppError("文件“" + output + "”已经存在。要覆盖它，请加上 --force。");
+    RefuseExistingOutput(output, options.Force);
 
     TJoinnerJoin joiner;
     joiner.Bitrate = options.Bitrate;

@@ -3,9 +3,9 @@
 // output is complete (or the range has played, or the sources are listed), 1
 // on failure, 2 on a command line that cannot run.
 
-#include "audio/app_error.h"
-#include "audio/dialogs_service.h"
-#include "audio/engine_session.h"
+#include "base/app_error.h"
+#include "base/dialogs_service.h"
+#include "base/engine_session.h"
 #include "cli_options.h"
 #include "cut_command.h"
 #include "engine/engine.h"

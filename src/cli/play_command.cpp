@@ -1,9 +1,9 @@
 #include "play_command.h"
 
-#include "audio/app_error.h"
-#include "audio/dialogs_service.h"
-#include "audio/task_queue.h"
-#include "audio/time_text.h"
+#include "base/app_error.h"
+#include "base/dialogs_service.h"
+#include "base/task_queue.h"
+#include "base/time_text.h"
 #include "effects/effect_player.h"
 #include "fill_effect_manager.h"
 

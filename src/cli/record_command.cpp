@@ -1,6 +1,8 @@
 #include "record_command.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
+#include "base/file_names.h"
+#include "existing_output.h"
 #include "jobs/output_path.h"
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"
@@ -50,15 +52,13 @@ std::unique_ptr<TRecordInput> ReadyInput(const std::optional<int>& source)
 
 int RunRecord(const TRecordOptions& options)
 {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(options.Output, error);
-    const std::string output = error ? options.Output : absolute.string();
+    const std::string output = AbsoluteOrAsGiven(options.Output);
     if (!options.Backing.empty() && !OutputIsNoInput(output, { options.Backing }))
         return 1;
+    std::error_code error;
     if (std::filesystem::is_directory(output, error))
         throw AppError("输出文件不能是一个目录：" + output);
-    if (!options.Force && std::filesystem::exists(std::filesystem::symlink_status(output, error)))
-        throw AppError("文件“" + output + "”已经存在。要覆盖它，请加上 --force。");
+    RefuseExistingOutput(output, options.Force);
 
     const std::unique_ptr<TRecordInput> input = ReadyInput(options.Source);
     TRecordingSettings settings;

@@ -1,8 +1,8 @@
 #include "source_facts.h"
 
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
-#include "audio/stream_guard.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
+#include "base/stream_guard.h"
 
 #include <algorithm>
 #include <cmath>

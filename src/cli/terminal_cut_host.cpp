@@ -1,6 +1,6 @@
 #include "terminal_cut_host.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 
 #include <csignal>

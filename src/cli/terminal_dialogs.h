@@ -3,7 +3,7 @@
 // Cancel where offered) and file dialogs cancelled, so a run never waits for
 // input.
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 class TTerminalDialogs : public DialogsService {
 public:

@@ -1,9 +1,9 @@
 #include "cutter/cutter.h"
 
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
-#include "audio/dialogs_service.h"
-#include "audio/file_names.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
+#include "base/dialogs_service.h"
+#include "base/file_names.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -114,9 +114,7 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
 
 std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputFormat format)
 {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(outputPath, error);
-    return WithFormatExtension(error ? outputPath : absolute.string(), format);
+    return WithFormatExtension(AbsoluteOrAsGiven(outputPath), format);
 }
 
 void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,

@@ -3,7 +3,7 @@
 // of DecodeEffects, as an MP3 or M4R file through an external encoder. Runs on
 // the calling (GUI) thread and keeps the interface alive through its host.
 
-#include "audio/stream_guard.h"
+#include "base/stream_guard.h"
 #include "effects/decode_effect_manager.h"
 #include "effects/effect_settings.h"
 #include "engine/engine.h"

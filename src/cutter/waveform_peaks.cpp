@@ -1,6 +1,6 @@
 #include "cutter/waveform_peaks.h"
 
-#include "audio/stream_guard.h"
+#include "base/stream_guard.h"
 #include "engine/engine.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // Destroying the object stops the computation, waits for its thread and
 // frees the stream and the buckets; a notice still queued then is dropped.
 
-#include "audio/gui_post.h"
+#include "base/gui_post.h"
 
 #include <atomic>
 #include <cstddef>

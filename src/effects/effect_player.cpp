@@ -1,7 +1,7 @@
 #include "effects/effect_player.h"
 
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
 
 #include <utility>
 

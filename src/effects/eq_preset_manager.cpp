@@ -1,7 +1,7 @@
 #include "effects/eq_preset_manager.h"
 
-#include "audio/app_error.h"
-#include "audio/decimal_integer.h"
+#include "base/app_error.h"
+#include "base/decimal_integer.h"
 #include "effects/effect_settings.h"
 #include "settings/simple_ini.h"
 

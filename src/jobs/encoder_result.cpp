@@ -1,7 +1,7 @@
 #include "jobs/encoder_result.h"
 
-#include "audio/app_error.h"
-#include "audio/stream_guard.h"
+#include "base/app_error.h"
+#include "base/stream_guard.h"
 #include "engine/engine.h"
 
 #include <cmath>

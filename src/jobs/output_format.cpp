@@ -1,7 +1,7 @@
 #include "jobs/output_format.h"
 
-#include "audio/encoder_command.h"
-#include "audio/file_names.h"
+#include "base/encoder_command.h"
+#include "base/file_names.h"
 
 #include <strings.h>
 

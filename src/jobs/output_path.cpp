@@ -1,7 +1,7 @@
 #include "jobs/output_path.h"
 
-#include "audio/dialogs_service.h"
-#include "audio/file_names.h"
+#include "base/dialogs_service.h"
+#include "base/file_names.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #include "jobs/player.h"
 
-#include "audio/audio_stream.h"
+#include "base/audio_stream.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // syncs on its output thread; they reach the GUI thread through the injected
 // PostToGui, where OnStop runs and Playing is cleared as one task.
 
-#include "audio/gui_post.h"
+#include "base/gui_post.h"
 #include "engine/engine.h"
 #include "jobs/edge_ramps.h"
 

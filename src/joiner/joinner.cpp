@@ -1,6 +1,6 @@
 #include "joiner/joinner.h"
 
-#include "audio/audio_stream.h"
+#include "base/audio_stream.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 // the engine's output thread for a preview; the owner keeps Setup away from
 // a running mix.
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "joiner/joinner_join.h"
 
-#include "audio/encoder_command.h"
-#include "audio/file_names.h"
+#include "base/encoder_command.h"
+#include "base/file_names.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
 #include "jobs/partial_output.h"
@@ -36,8 +36,6 @@ void TJoinnerJoin::Join(const std::string& outputPath)
     if (Bitrate <= 0)
         Bitrate = 128;
     Produced = 0;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(outputPath, error);
     const auto finish = [this] {
         Busy = false;
         FreeMixer();
@@ -45,7 +43,7 @@ void TJoinnerJoin::Join(const std::string& outputPath)
             OnFinish();
     };
     try {
-        Encode(error ? outputPath : absolute.string());
+        Encode(AbsoluteOrAsGiven(outputPath));
     } catch (...) {
         finish();
         throw;

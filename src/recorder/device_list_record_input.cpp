@@ -1,6 +1,6 @@
 #include "recorder/device_list_record_input.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 
 #include <string>

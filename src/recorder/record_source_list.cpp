@@ -1,6 +1,6 @@
 #include "recorder/record_source_list.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 #include "recorder/record_messages.h"
 

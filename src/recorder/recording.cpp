@@ -1,7 +1,8 @@
 #include "recorder/recording.h"
 
-#include "audio/audio_stream.h"
-#include "audio/encoder_command.h"
+#include "base/audio_stream.h"
+#include "base/encoder_command.h"
+#include "base/file_names.h"
 #include "jobs/encoder_result.h"
 #include "recorder/record_messages.h"
 
@@ -94,9 +95,7 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
     }
     try {
         // First, so a folder that cannot take the file fails before anything sounds.
-        std::error_code absoluteError;
-        const std::filesystem::path absolute = std::filesystem::absolute(target, absoluteError);
-        m_partial.emplace(absoluteError ? std::filesystem::path(target) : absolute);
+        m_partial.emplace(AbsoluteOrAsGiven(target));
         const bool mixed = backing && !m_source.IsMix;
         // For a mix source the track reaches the recording through the
         // speakers; in a mixed recording the singer hears it.

@@ -21,8 +21,8 @@
 // GUI thread, or the CLI's main thread). OnEnded is called on the capture's
 // thread; the window posts it to the GUI thread and calls Stop there.
 
-#include "audio/app_error.h"
-#include "audio/stream_guard.h"
+#include "base/app_error.h"
+#include "base/stream_guard.h"
 #include "engine/engine.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/partial_output.h"

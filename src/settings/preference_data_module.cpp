@@ -1,6 +1,6 @@
 #include "settings/preference_data_module.h"
 
-#include "audio/decimal_integer.h"
+#include "base/decimal_integer.h"
 #include "settings/simple_ini.h"
 
 #include <cstdlib>

@@ -38,9 +38,9 @@ SeenBox answerNextBox(QMessageBox::StandardButton press, const std::function<voi
     return seen;
 }
 
-TEST(WidgetDialogs, BoxesShowTheirCaptionTextAndIcon)
+TEST(TWidgetDialogs, BoxesShowTheirCaptionTextAndIcon)
 {
-    WidgetDialogs dialogs;
+    TWidgetDialogs dialogs;
     SeenBox seen = answerNextBox(QMessageBox::Ok, [&] { dialogs.message("文件已保存"); });
     EXPECT_EQ(seen.title, "Zelvora");
     EXPECT_EQ(seen.text, "文件已保存");
@@ -55,9 +55,9 @@ TEST(WidgetDialogs, BoxesShowTheirCaptionTextAndIcon)
     EXPECT_EQ(seen.text, "第一行\n第二行\n第三行");
 }
 
-TEST(WidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
+TEST(TWidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
 {
-    WidgetDialogs dialogs;
+    TWidgetDialogs dialogs;
     for (const bool defaultYes : { true, false }) {
         for (const auto press : { QMessageBox::Yes, QMessageBox::No }) {
             bool answer = !(press == QMessageBox::Yes);
@@ -70,9 +70,9 @@ TEST(WidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
     }
 }
 
-TEST(WidgetDialogs, QuestionsWithCancelReturnTheButtonPressedAndEscapeCancels)
+TEST(TWidgetDialogs, QuestionsWithCancelReturnTheButtonPressedAndEscapeCancels)
 {
-    WidgetDialogs dialogs;
+    TWidgetDialogs dialogs;
     const std::pair<QMessageBox::StandardButton, DialogReply> presses[] = {
         { QMessageBox::Yes, DialogReply::Yes },
         { QMessageBox::No, DialogReply::No },
@@ -93,12 +93,12 @@ TEST(WidgetDialogs, QuestionsWithCancelReturnTheButtonPressedAndEscapeCancels)
         dialogs.questionOrCancel("铃声太长", "要只保留前 40 秒吗？", DialogReply::No), DialogReply::Cancel);
 }
 
-TEST(WidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)
+TEST(TWidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)
 {
     const zvtest::TempDir dir;
     for (const char* name : { "甲.wav", "b.wav" })
         std::ofstream(dir.file(name)) << "audio";
-    WidgetDialogs dialogs;
+    TWidgetDialogs dialogs;
     const auto pick = [&](const QString& typed) {
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -120,7 +120,7 @@ TEST(WidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)
     EXPECT_TRUE(pick({}).empty());
 }
 
-TEST(WidgetDialogs, FileFiltersBecomeQtFiltersWithThePatternsInBrackets)
+TEST(TWidgetDialogs, FileFiltersBecomeQtFiltersWithThePatternsInBrackets)
 {
     EXPECT_EQ(QtFileFilter("支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|所有文件 (*.*)|*.*"),
         "支持的格式(mp3/wma/wav) (*.mp3 *.wma *.wav);;Mp3 (*.mp3);;所有文件 (*.*)");

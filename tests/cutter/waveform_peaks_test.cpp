@@ -1,6 +1,6 @@
 #include "cutter/waveform_peaks.h"
 
-#include "audio/task_queue.h"
+#include "base/task_queue.h"
 #include "engine/engine.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "effects/effect_player.h"
 
-#include "audio/app_error.h"
-#include "audio/task_queue.h"
+#include "base/app_error.h"
+#include "base/task_queue.h"
 #include "support/disk_capture.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"

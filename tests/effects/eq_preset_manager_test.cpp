@@ -1,6 +1,6 @@
 #include "effects/eq_preset_manager.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "effects/effect_settings.h"
 #include "support/command.h"
 #include "support/file_checks.h"

@@ -1,6 +1,6 @@
 #include "effects/playback_effect_manager.h"
 
-#include "audio/task_queue.h"
+#include "base/task_queue.h"
 #include "effects/effect_player.h"
 #include "support/disk_capture.h"
 #include "support/signal.h"

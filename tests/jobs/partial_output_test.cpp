@@ -1,6 +1,6 @@
 #include "jobs/partial_output.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "support/file_checks.h"
 #include "support/temp_dir.h"
 

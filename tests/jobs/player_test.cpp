@@ -1,6 +1,6 @@
 #include "jobs/player.h"
 
-#include "audio/task_queue.h"
+#include "base/task_queue.h"
 #include "support/disk_capture.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"

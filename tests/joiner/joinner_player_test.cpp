@@ -1,6 +1,6 @@
 #include "joiner/joinner_player.h"
 
-#include "audio/task_queue.h"
+#include "base/task_queue.h"
 #include "joiner/joinner_join.h"
 #include "support/disk_capture.h"
 #include "support/signal.h"

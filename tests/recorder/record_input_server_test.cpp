@@ -5,8 +5,8 @@
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"
 
-#include "audio/app_error.h"
-#include "audio/engine_session.h"
+#include "base/app_error.h"
+#include "base/engine_session.h"
 #include "engine/engine.h"
 #include "support/command.h"
 #include "support/pulse_server_test.h"

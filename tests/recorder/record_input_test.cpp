@@ -2,7 +2,7 @@
 #include "recorder/mixer_control_record_input.h"
 #include "recorder/record_source_list.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "engine/engine.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "recorder/recording.h"
 
-#include "audio/engine_session.h"
+#include "base/engine_session.h"
 #include "engine/engine.h"
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"

@@ -11,7 +11,7 @@
 //     ASSERT_EQ(dialogs->boxes.size(), 1u);
 //     EXPECT_EQ(dialogs->boxes[0].text, "...");
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 #include <deque>
 #include <string>

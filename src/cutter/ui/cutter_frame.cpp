@@ -1,16 +1,16 @@
 #include "cutter/ui/cutter_frame.h"
 
-#include "audio/dialogs_service.h"
-#include "audio/error_report.h"
-#include "audio/time_text.h"
+#include "base/dialogs_service.h"
+#include "base/error_report.h"
+#include "base/time_text.h"
 #include "controls/bgr_color.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
 #include "cutter/ringtone_limit.h"
-#include "cutter/ui/effect_group_frame.h"
-#include "cutter/ui/output_group_frame.h"
+#include "cutter/ui/effect_group.h"
+#include "cutter/ui/output_group.h"
 #include "cutter/ui/source_time_scale.h"
 #include "cutter/ui/waveform_view.h"
 #include "cutter/ui/widget_cutter_images.h"
@@ -76,7 +76,7 @@ TCutterFrame::TCutterFrame(QWidget* parent)
 
 TCutterFrame::~TCutterFrame()
 {
-    if (m_framed)
+    if (m_initialised)
         DoneFrame();
 }
 
@@ -159,9 +159,9 @@ void TCutterFrame::CreateControls()
     btnSegPlay = Named(new QPushButton(QStringLiteral("片段试听"), gboxSetPos), "btnSegPlay");
     btnSegPlay->setGeometry(136, 121, 88, 28);
 
-    EffectGroup = Named(new TEffectGroupFrame(*this), "EffectGroup");
+    EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);
-    gboxOut = Named(new TOutputGroupFrame(this), "gboxOut");
+    gboxOut = Named(new TOutputGroup(this), "gboxOut");
     gboxOut->setGeometry(4, 340, 440, 84);
 
     timerMain = Named(new QTimer(this), "timerMain");
@@ -285,7 +285,7 @@ void TCutterFrame::ConnectEvents()
         [this](auto*, TSliderNumber slider, int, int) { trackBarSourceSliderBeforeDrag(slider); });
     connect(trackBarSource, &TMultiSliderTrackbar::OnSliderAfterDrag, this,
         [this](auto*, TSliderNumber slider, int, int) { trackBarSourceSliderAfterDrag(slider); });
-    connect(gboxOut, &TOutputGroupFrame::cutRequested, this,
+    connect(gboxOut, &TOutputGroup::cutRequested, this,
         Reporting([this](TOutputFormat format) { StartCut(format); }));
     connect(EffectGroup->btnEffectPlay, &QPushButton::clicked, this,
         Reporting([this](bool) { m_effectPlayClick(); }));
@@ -335,13 +335,13 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
     EnableGroupControls(gboxSetPos, false);
     gboxOut->EnableForSource(false);
     LoadSliderImages();
-    m_framed = true;
+    m_initialised = true;
 }
 
 void TCutterFrame::DoneFrame()
 {
     FreePlayers();
-    m_framed = false;
+    m_initialised = false;
 }
 
 void TCutterFrame::FreePlayers()

@@ -9,7 +9,7 @@
 // Threads: GUI thread only. The players' end notifications arrive through the
 // PostToGui given to InitFrame.
 
-#include "audio/gui_post.h"
+#include "base/gui_post.h"
 #include "controls/slider_number.h"
 #include "jobs/output_format.h"
 
@@ -32,10 +32,10 @@ class QTimer;
 class QToolButton;
 class TJobHost;
 class TCutter;
-class TEffectGroupFrame;
+class TEffectGroup;
 class TEffectPlayer;
 class TEqualizerForm;
-class TOutputGroupFrame;
+class TOutputGroup;
 class TMultiSliderTrackbar;
 class TPlayer;
 class TPreferenceDataModule;
@@ -187,7 +187,7 @@ private:
 
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
-    bool m_framed = false; // between InitFrame and DoneFrame
+    bool m_initialised = false; // between InitFrame and DoneFrame
     bool m_rampEdges = true;
     int m_minuteDigits = 2;
     bool MainSliderDragging = false;
@@ -213,8 +213,8 @@ private:
     TSpinButton* spinEndPoint;
     QSlider* trackBarSeg;
     QPushButton* btnSegPlay;
-    TEffectGroupFrame* EffectGroup;
-    TOutputGroupFrame* gboxOut;
+    TEffectGroup* EffectGroup;
+    TOutputGroup* gboxOut;
     QTimer* timerMain;
     TWaveformView* waveSource;
     QSize m_smallestSize;

@@ -1,7 +1,7 @@
 #include "effects/ui/equalizer_form.h"
 
-#include "audio/dialogs_service.h"
-#include "audio/error_report.h"
+#include "base/dialogs_service.h"
+#include "base/error_report.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "effects/effect_settings.h"

@@ -1,6 +1,6 @@
 #include "jobs/ui/widget_job_host.h"
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 #include "jobs/ui/cutter_progress_form.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 // Threads: GUI thread only. The mix preview's end arrives on the engine's
 // output thread and comes here through the PostToGui given to InitJoiner.
 
-#include "audio/gui_post.h"
-#include "audio/stream_guard.h"
+#include "base/gui_post.h"
+#include "base/stream_guard.h"
 #include "joiner/join_task.h"
 
 #include <QWidget>

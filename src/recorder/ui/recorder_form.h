@@ -9,7 +9,7 @@
 // on the capture's thread, and the end of listening on the output thread.
 // Both reach the GUI thread through the PostToGui given to the constructor.
 
-#include "audio/gui_post.h"
+#include "base/gui_post.h"
 #include "recorder/record_input.h"
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"

@@ -1,8 +1,8 @@
 #include "cutter/ui/cutter_frame.h"
 
 #include "app/widget_post.h"
-#include "audio/app_error.h"
-#include "audio/time_text.h"
+#include "base/app_error.h"
+#include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"

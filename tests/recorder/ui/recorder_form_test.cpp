@@ -1,8 +1,8 @@
 #include "recorder/ui/recorder_form.h"
 
 #include "app/widget_post.h"
-#include "audio/app_error.h"
-#include "audio/data_folder.h"
+#include "base/app_error.h"
+#include "base/data_folder.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"

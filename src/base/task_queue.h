@@ -2,7 +2,7 @@
 // Tasks posted from any thread, run on the one thread that drains the queue:
 // the GUI thread of the CLI and of tests.
 
-#include "audio/gui_post.h"
+#include "base/gui_post.h"
 
 #include <chrono>
 #include <condition_variable>

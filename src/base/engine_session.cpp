@@ -1,6 +1,6 @@
-#include "audio/engine_session.h"
+#include "base/engine_session.h"
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 #include <soundtouch/SoundTouch.h>
 

@@ -1,4 +1,4 @@
-#include "audio/app_error.h"
+#include "base/app_error.h"
 
 AppError::AppError(const std::string& text, int engineCode)
     : std::runtime_error(text)

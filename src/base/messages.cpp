@@ -1,6 +1,6 @@
-#include "audio/messages.h"
+#include "base/messages.h"
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 void ShowInfo(const std::string& caption, const std::string& text)
 {

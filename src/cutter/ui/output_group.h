@@ -19,11 +19,11 @@ class QRadioButton;
 class QToolButton;
 class TBalloonHint;
 
-class TOutputGroupFrame : public QGroupBox {
+class TOutputGroup : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit TOutputGroupFrame(QWidget* parent = nullptr);
+    explicit TOutputGroup(QWidget* parent = nullptr);
 
     // The output path for a cut in format of sourceFile, after the messages, questions and save dialog it
     // takes, or

@@ -1,4 +1,4 @@
-#include "audio/task_queue.h"
+#include "base/task_queue.h"
 
 #include <utility>
 

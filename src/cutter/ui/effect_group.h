@@ -19,14 +19,14 @@ class QPushButton;
 class TEffectManager;
 class TEqualizerForm;
 
-class TEffectGroupFrame : public QWidget {
+class TEffectGroup : public QWidget {
     Q_OBJECT
 
 public:
     // page: the cutter page, which the equalizer window is first placed by.
-    explicit TEffectGroupFrame(QWidget& page);
+    explicit TEffectGroup(QWidget& page);
     // Takes this group's callback off the equalizer window.
-    ~TEffectGroupFrame() override;
+    ~TEffectGroup() override;
 
     // The equalizer window shown and hidden by checkEQ; none (nullptr)
     // leaves the bands of a manager as they are.

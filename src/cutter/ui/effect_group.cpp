@@ -1,6 +1,6 @@
-#include "cutter/ui/effect_group_frame.h"
+#include "cutter/ui/effect_group.h"
 
-#include "audio/time_text.h"
+#include "base/time_text.h"
 #include "controls/object_name.h"
 #include "effects/effect_manager.h"
 #include "effects/ui/equalizer_form.h"
@@ -97,7 +97,7 @@ std::uint32_t ComboMs(const QComboBox* list)
 
 } // namespace
 
-TEffectGroupFrame::TEffectGroupFrame(QWidget& page)
+TEffectGroup::TEffectGroup(QWidget& page)
     : QWidget(&page)
     , m_page(page)
 {
@@ -107,18 +107,18 @@ TEffectGroupFrame::TEffectGroupFrame(QWidget& page)
     EnableEffectControls(false);
 }
 
-TEffectGroupFrame::~TEffectGroupFrame()
+TEffectGroup::~TEffectGroup()
 {
     if (m_equalizer)
         m_equalizer->SetOnBandChange({});
 }
 
-void TEffectGroupFrame::SetEqualizerWindow(TEqualizerForm* window)
+void TEffectGroup::SetEqualizerWindow(TEqualizerForm* window)
 {
     m_equalizer = window;
 }
 
-void TEffectGroupFrame::CreateControls()
+void TEffectGroup::CreateControls()
 {
     resize(440, 110);
     gboxEffect = Named(new QGroupBox(QStringLiteral("音效处理"), this), "gboxEffect");
@@ -171,19 +171,19 @@ void TEffectGroupFrame::CreateControls()
     btnEffectPlay->setGeometry(298, 77, 88, 28);
 }
 
-void TEffectGroupFrame::ConnectEvents()
+void TEffectGroup::ConnectEvents()
 {
-    connect(checkEffect, &QCheckBox::clicked, this, &TEffectGroupFrame::checkEffectClick);
-    connect(checkGain, &QCheckBox::clicked, this, &TEffectGroupFrame::checkGainClick);
-    connect(checkTempo, &QCheckBox::clicked, this, &TEffectGroupFrame::checkTempoClick);
-    connect(checkFadeIn, &QCheckBox::clicked, this, &TEffectGroupFrame::checkFadeInClick);
-    connect(checkFadeOut, &QCheckBox::clicked, this, &TEffectGroupFrame::checkFadeOutClick);
-    connect(checkEQ, &QCheckBox::clicked, this, &TEffectGroupFrame::checkEQClick);
-    connect(cbGain, &QComboBox::currentIndexChanged, this, &TEffectGroupFrame::cbGainChange);
-    connect(cbTempo, &QComboBox::currentIndexChanged, this, &TEffectGroupFrame::cbTempoChange);
+    connect(checkEffect, &QCheckBox::clicked, this, &TEffectGroup::checkEffectClick);
+    connect(checkGain, &QCheckBox::clicked, this, &TEffectGroup::checkGainClick);
+    connect(checkTempo, &QCheckBox::clicked, this, &TEffectGroup::checkTempoClick);
+    connect(checkFadeIn, &QCheckBox::clicked, this, &TEffectGroup::checkFadeInClick);
+    connect(checkFadeOut, &QCheckBox::clicked, this, &TEffectGroup::checkFadeOutClick);
+    connect(checkEQ, &QCheckBox::clicked, this, &TEffectGroup::checkEQClick);
+    connect(cbGain, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbGainChange);
+    connect(cbTempo, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbTempoChange);
 }
 
-void TEffectGroupFrame::EnableEffectControls(bool On)
+void TEffectGroup::EnableEffectControls(bool On)
 {
     for (QWidget* control : std::initializer_list<QWidget*> {
              checkGain, checkFadeIn, checkFadeOut, checkTempo, checkEQ, btnEffectPlay })
@@ -196,22 +196,22 @@ void TEffectGroupFrame::EnableEffectControls(bool On)
         m_equalizer->setVisible(On && checkEQ->isChecked());
 }
 
-float TEffectGroupFrame::SelectedGainDb() const
+float TEffectGroup::SelectedGainDb() const
 {
     return TableValue(GainDbTable, cbGain->currentIndex());
 }
 
-float TEffectGroupFrame::SelectedTempoPercent() const
+float TEffectGroup::SelectedTempoPercent() const
 {
     return TableValue(TempoPercentTable, cbTempo->currentIndex());
 }
 
-float TEffectGroupFrame::CutTempoPercent() const
+float TEffectGroup::CutTempoPercent() const
 {
     return checkEffect->isChecked() && checkTempo->isChecked() ? SelectedTempoPercent() : 0.0f;
 }
 
-void TEffectGroupFrame::FillEffectManager(TEffectManager& Manager) const
+void TEffectGroup::FillEffectManager(TEffectManager& Manager) const
 {
     Manager.SetEnabled(checkEffect->isChecked());
     if (!checkEffect->isChecked())
@@ -228,24 +228,24 @@ void TEffectGroupFrame::FillEffectManager(TEffectManager& Manager) const
     Manager.SetEqOn(checkEQ->isChecked());
 }
 
-void TEffectGroupFrame::CopyEqBands(TEffectManager& Manager) const
+void TEffectGroup::CopyEqBands(TEffectManager& Manager) const
 {
     if (m_equalizer)
         m_equalizer->GetBands(Manager.EqBands);
 }
 
-void TEffectGroupFrame::EqBandChanged(QObject*, int Index, int Value)
+void TEffectGroup::EqBandChanged(QObject*, int Index, int Value)
 {
     if (m_live)
         m_live->SetBandGain(Index, true, static_cast<float>(Value));
 }
 
-void TEffectGroupFrame::checkEffectClick()
+void TEffectGroup::checkEffectClick()
 {
     EnableEffectControls(checkEffect->isChecked());
 }
 
-void TEffectGroupFrame::checkGainClick()
+void TEffectGroup::checkGainClick()
 {
     EnableAmount(cbGain, lbGain, checkGain->isChecked());
     if (m_live) {
@@ -254,7 +254,7 @@ void TEffectGroupFrame::checkGainClick()
     }
 }
 
-void TEffectGroupFrame::checkTempoClick()
+void TEffectGroup::checkTempoClick()
 {
     EnableAmount(cbTempo, lbTempo, checkTempo->isChecked());
     if (m_live) {
@@ -264,29 +264,29 @@ void TEffectGroupFrame::checkTempoClick()
 }
 
 // Fades are not changed while a preview plays: they count from the next one.
-void TEffectGroupFrame::checkFadeInClick()
+void TEffectGroup::checkFadeInClick()
 {
     EnableAmount(cbFadeIn, lbFadeIn, checkFadeIn->isChecked());
 }
 
-void TEffectGroupFrame::checkFadeOutClick()
+void TEffectGroup::checkFadeOutClick()
 {
     EnableAmount(cbFadeOut, lbFadeOut, checkFadeOut->isChecked());
 }
 
-void TEffectGroupFrame::cbGainChange()
+void TEffectGroup::cbGainChange()
 {
     if (m_live)
         m_live->SetGain(SelectedGainDb());
 }
 
-void TEffectGroupFrame::cbTempoChange()
+void TEffectGroup::cbTempoChange()
 {
     if (m_live)
         m_live->SetTempo(SelectedTempoPercent());
 }
 
-void TEffectGroupFrame::checkEQClick()
+void TEffectGroup::checkEQClick()
 {
     if (m_equalizer) {
         // Placed once near the page's right edge; later it stays wherever the

@@ -1,6 +1,6 @@
-#include "audio/error_report.h"
+#include "base/error_report.h"
 
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 #include <exception>
 

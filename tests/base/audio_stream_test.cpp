@@ -1,5 +1,5 @@
-#include "audio/app_error.h"
-#include "audio/audio_stream.h"
+#include "base/app_error.h"
+#include "base/audio_stream.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 

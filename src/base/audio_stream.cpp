@@ -1,7 +1,7 @@
-#include "audio/audio_stream.h"
+#include "base/audio_stream.h"
 
-#include "audio/app_error.h"
-#include "audio/file_names.h"
+#include "base/app_error.h"
+#include "base/file_names.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "audio/file_names.h"
+#include "base/file_names.h"
 
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
-#include "audio/encoder_command.h"
+#include "base/encoder_command.h"
 
-#include "audio/app_error.h"
-#include "audio/file_names.h"
+#include "base/app_error.h"
+#include "base/file_names.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,13 +16,6 @@ bool isExecutableFile(const fs::path& path)
 {
     std::error_code error;
     return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string absolutePath(const std::string& path)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.string();
 }
 
 std::string joinQuoted(std::initializer_list<std::string> words)
@@ -60,7 +53,7 @@ std::string LocateProgram(const std::string& name, const std::string& folder, co
         if (end > begin) {
             const fs::path candidate = fs::path(searchPath.substr(begin, end - begin)) / name;
             if (isExecutableFile(candidate))
-                return absolutePath(candidate.string());
+                return AbsoluteOrAsGiven(candidate.string());
         }
         begin = end + 1;
     }
@@ -89,8 +82,8 @@ std::string QuoteCommandWord(const std::string& word)
 
 std::string Mp3EncoderCommand(int kbps, const std::string& outputPath)
 {
-    return joinQuoted(
-        { FindEncoder("lame"), "--alt-preset", "cbr", std::to_string(kbps), "-", absolutePath(outputPath) });
+    return joinQuoted({ FindEncoder("lame"), "--alt-preset", "cbr", std::to_string(kbps), "-",
+        AbsoluteOrAsGiven(outputPath) });
 }
 
 std::string M4rEncoderCommand(int kbps, const std::string& outputPath)
@@ -101,10 +94,11 @@ std::string M4rEncoderCommand(int kbps, const std::string& outputPath)
     // at 11025 Hz would make the ringtone 93 ms longer than the cut.
     return joinQuoted({ FindEncoder("ffmpeg"), "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "wav",
         "-i", "-", "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", "-ar", "44100", "-f", "ipod", "-y",
-        "file:" + absolutePath(ChangeFileExt(outputPath, ".m4r")) });
+        "file:" + AbsoluteOrAsGiven(ChangeFileExt(outputPath, ".m4r")) });
 }
 
 std::string RecordEncoderCommand(const std::string& recordPath)
 {
-    return joinQuoted({ FindEncoder("lame"), "--alt-preset", "standard", "-", absolutePath(recordPath) });
+    return joinQuoted(
+        { FindEncoder("lame"), "--alt-preset", "standard", "-", AbsoluteOrAsGiven(recordPath) });
 }

@@ -1,8 +1,8 @@
-#include "cutter/ui/output_group_frame.h"
+#include "cutter/ui/output_group.h"
 
-#include "audio/app_error.h"
-#include "audio/dialogs_service.h"
-#include "audio/file_names.h"
+#include "base/app_error.h"
+#include "base/dialogs_service.h"
+#include "base/file_names.h"
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
@@ -19,14 +19,14 @@
 #include <QToolButton>
 #include <filesystem>
 
-TOutputGroupFrame::TOutputGroupFrame(QWidget* parent)
+TOutputGroup::TOutputGroup(QWidget* parent)
     : QGroupBox(QStringLiteral("输出"), parent)
 {
     CreateControls();
     ConnectEvents();
 }
 
-void TOutputGroupFrame::CreateControls()
+void TOutputGroup::CreateControls()
 {
     setObjectName(QStringLiteral("gboxOut"));
     resize(440, 84);
@@ -73,19 +73,18 @@ void TOutputGroupFrame::CreateControls()
     Hint1 = Named(new TBalloonHint(this), "Hint1");
 }
 
-void TOutputGroupFrame::ConnectEvents()
+void TOutputGroup::ConnectEvents()
 {
-    connect(btnExecute, &QToolButton::clicked, this, &TOutputGroupFrame::btnExecuteClick);
-    connect(miMp3, &QAction::triggered, this, &TOutputGroupFrame::miMp3Click);
-    connect(miM4r, &QAction::triggered, this, &TOutputGroupFrame::miM4rClick);
-    connect(radioOutAsSource, &QRadioButton::clicked, this, &TOutputGroupFrame::radioOutAsSourceClick);
-    connect(
-        radioOutToUserDefine, &QRadioButton::clicked, this, &TOutputGroupFrame::radioOutToUserDefineClick);
-    connect(m_browseOutDir, &QAction::triggered, this, &TOutputGroupFrame::BrowseOutDir);
+    connect(btnExecute, &QToolButton::clicked, this, &TOutputGroup::btnExecuteClick);
+    connect(miMp3, &QAction::triggered, this, &TOutputGroup::miMp3Click);
+    connect(miM4r, &QAction::triggered, this, &TOutputGroup::miM4rClick);
+    connect(radioOutAsSource, &QRadioButton::clicked, this, &TOutputGroup::radioOutAsSourceClick);
+    connect(radioOutToUserDefine, &QRadioButton::clicked, this, &TOutputGroup::radioOutToUserDefineClick);
+    connect(m_browseOutDir, &QAction::triggered, this, &TOutputGroup::BrowseOutDir);
     cbBitrate->installEventFilter(this);
 }
 
-std::string TOutputGroupFrame::ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const
+std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const
 {
     std::string name = edtOutFileName->text().toStdString();
     if (!TrimBlanks(name).empty())
@@ -124,21 +123,21 @@ std::string TOutputGroupFrame::ResolveOutputPath(TOutputFormat format, const std
     return full;
 }
 
-int TOutputGroupFrame::SelectedBitrate() const
+int TOutputGroup::SelectedBitrate() const
 {
     bool ok = false;
     const int kbps = cbBitrate->currentText().toInt(&ok);
     return ok ? kbps : 128;
 }
 
-void TOutputGroupFrame::SetDefaultOutputName(const std::string& sourcePath)
+void TOutputGroup::SetDefaultOutputName(const std::string& sourcePath)
 {
     const std::string fileName = std::filesystem::path(sourcePath).filename().string();
     edtOutFileName->setText(
         fileName.empty() ? QString() : QString::fromStdString("[铃]" + ChangeFileExt(fileName, ".mp3")));
 }
 
-void TOutputGroupFrame::EnableForSource(bool loaded)
+void TOutputGroup::EnableForSource(bool loaded)
 {
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isWindow())
@@ -147,7 +146,7 @@ void TOutputGroupFrame::EnableForSource(bool loaded)
         edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
 }
 
-bool TOutputGroupFrame::eventFilter(QObject* watched, QEvent* event)
+bool TOutputGroup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == cbBitrate) {
         if (event->type() == QEvent::Enter)
@@ -158,39 +157,39 @@ bool TOutputGroupFrame::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-void TOutputGroupFrame::btnExecuteClick()
+void TOutputGroup::btnExecuteClick()
 {
     emit cutRequested(TOutputFormat::Mp3);
 }
 
-void TOutputGroupFrame::miMp3Click()
+void TOutputGroup::miMp3Click()
 {
     emit cutRequested(TOutputFormat::Mp3);
 }
 
-void TOutputGroupFrame::miM4rClick()
+void TOutputGroup::miM4rClick()
 {
     emit cutRequested(TOutputFormat::M4r);
 }
 
-void TOutputGroupFrame::radioOutAsSourceClick()
+void TOutputGroup::radioOutAsSourceClick()
 {
     edtOutDir->setEnabled(false);
 }
 
-void TOutputGroupFrame::radioOutToUserDefineClick()
+void TOutputGroup::radioOutToUserDefineClick()
 {
     edtOutDir->setEnabled(true);
 }
 
-void TOutputGroupFrame::BrowseOutDir()
+void TOutputGroup::BrowseOutDir()
 {
     const std::string folder = Dialogs().chooseFolder("请选择剪切文件的存放目录。");
     if (!folder.empty())
         edtOutDir->setText(QString::fromStdString(folder));
 }
 
-void TOutputGroupFrame::cbBitrateMouseEnter()
+void TOutputGroup::cbBitrateMouseEnter()
 {
     if (cbBitrate->view()->isVisible())
         return;
@@ -198,7 +197,7 @@ void TOutputGroupFrame::cbBitrateMouseEnter()
         QStringLiteral("数值越大音质越好，生成的文件也越大；\r\r反之则音质较差，文件较小。"), 8000);
 }
 
-void TOutputGroupFrame::cbBitrateMouseLeave()
+void TOutputGroup::cbBitrateMouseLeave()
 {
     Hint1->HideHint();
 }

@@ -1,6 +1,6 @@
-#include "audio/data_folder.h"
+#include "base/data_folder.h"
 
-#include "audio/encoder_command.h"
+#include "base/encoder_command.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
-#include "audio/app_error.h"
-#include "audio/encoder_command.h"
+#include "base/app_error.h"
+#include "base/encoder_command.h"
 #include "engine/encoder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
-#include "cutter/ui/effect_group_frame.h"
+#include "cutter/ui/effect_group.h"
 
 #include "app/widget_post.h"
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
@@ -48,7 +48,7 @@ protected:
             ADD_FAILURE() << "no control " << name;
         return child;
     }
-    TEffectGroupFrame& Group() { return *Child<TEffectGroupFrame>("EffectGroup"); }
+    TEffectGroup& Group() { return *Child<TEffectGroup>("EffectGroup"); }
     QCheckBox* Check(const char* name) { return Child<QCheckBox>(name); }
     QComboBox* List(const char* name) { return Child<QComboBox>(name); }
     // A click as the user makes it: the box toggles and its handler runs.

@@ -1,5 +1,5 @@
-#include "audio/app_error.h"
-#include "audio/time_text.h"
+#include "base/app_error.h"
+#include "base/time_text.h"
 
 #include <gtest/gtest.h>
 

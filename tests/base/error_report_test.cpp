@@ -1,5 +1,5 @@
-#include "audio/app_error.h"
-#include "audio/error_report.h"
+#include "base/app_error.h"
+#include "base/error_report.h"
 #include "support/fake_dialogs.h"
 
 #include <gtest/gtest.h>

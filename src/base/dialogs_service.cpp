@@ -1,4 +1,4 @@
-#include "audio/dialogs_service.h"
+#include "base/dialogs_service.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
-#include "audio/time_text.h"
+#include "base/time_text.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "audio/decimal_integer.h"
+#include "base/decimal_integer.h"
 
 #include <charconv>
 

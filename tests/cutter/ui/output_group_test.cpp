@@ -1,6 +1,6 @@
-#include "cutter/ui/output_group_frame.h"
+#include "cutter/ui/output_group.h"
 
-#include "audio/app_error.h"
+#include "base/app_error.h"
 #include "controls/balloon_hint.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
@@ -76,7 +76,7 @@ protected:
     ScopedFakeDialogs dialogs;
     TempDir dir;
     std::string source = dir.file("src/song.wav");
-    TOutputGroupFrame group;
+    TOutputGroup group;
 };
 
 // One line per box, with what matters of each kind.
@@ -234,7 +234,7 @@ TEST_F(OutputGroupFrameTest, FolderEditFollowsTheRadiosAndTheSource)
 
 TEST_F(OutputGroupFrameTest, ExecuteAndFormatMenuAskForTheirFormat)
 {
-    QSignalSpy requests(&group, &TOutputGroupFrame::cutRequested);
+    QSignalSpy requests(&group, &TOutputGroup::cutRequested);
     auto* execute = Child<QToolButton>("btnExecute");
     EXPECT_EQ(execute->text(), QStringLiteral("开始剪切"));
     EXPECT_EQ(execute->menu(), Child<QMenu>("pMenuOutputFormat"));

@@ -1,4 +1,4 @@
-#include "audio/file_names.h"
+#include "base/file_names.h"
 
 #include <filesystem>
 
@@ -47,4 +47,11 @@ bool IsSameFile(const std::string& a, const std::string& b)
         return false;
     const fs::path canonicalB = fs::weakly_canonical(fs::absolute(b, error), error);
     return !error && canonicalA == canonicalB;
+}
+
+std::string AbsoluteOrAsGiven(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
