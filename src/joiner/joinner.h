@@ -61,9 +61,11 @@ public:
     zv::engine::Handle Mixer = 0;
 
 private:
-    void ArmSourceSyncs(zv::engine::Handle channel, bool notLast);
+    void ArmSourceSyncs(zv::engine::Handle channel, int index);
     void StartFadeOut(zv::engine::Handle channel);
-    void SourceEnded();
+    // File index reached its real end, which may lie before its stated
+    // length (a truncated download) or be unknown beforehand.
+    void SourceEnded(int index);
     void OverlapPointReached();
     // AddSource from a sync: an open failure is kept, not thrown.
     void AddNextSource(bool delayed);
