@@ -31,6 +31,11 @@ public:
     // The written segment ramps each edge that does not fade (see
     // edge_ramps.h); off for sample-exact copies.
     bool RampEdges = true;
+    // After Execute: when the source ended before the end point (its
+    // container promised more than it holds), the words that say where it
+    // ended and how much was written; the completion question begins with
+    // them. Empty after a complete cut.
+    std::string EarlyEndNote;
 
     // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
     // is AAC in MP4 under the ".m4r" extension. end <= start only shows the
@@ -38,7 +43,8 @@ public:
     // (through any link or path) is refused. Throws AppError on any failure,
     // after restoring the windows; the output path is then exactly as before.
     // On success the file is complete, checked, and the completion question
-    // was asked; a source that ends before endMs gives the part up to its end.
+    // was asked; a source that ends before endMs gives the part up to its
+    // end (see EarlyEndNote), one that ends at or before startMs fails.
     void Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
         TOutputFormat format);
 
