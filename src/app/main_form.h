@@ -2,7 +2,8 @@
 // The main window: the page control with the cutter, joiner, help and about
 // pages. It can be resized and maximised; the pages take the room. Creating it initialises the cutter page
 // and then the joiner page; closing it stops the joiner's previews and frees the cutter's players. Local
-// files dropped on it become the cutter page's source. GUI thread only.
+// files dropped on it become the cutter page's source, and so does a recording the recorder window, which
+// the cutter page's record button opens, hands over. GUI thread only.
 
 #include "jobs/ui/widget_job_host.h"
 

@@ -18,7 +18,6 @@
 #include "effects/effect_player.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
-#include "recorder/ui/recorder_form.h"
 #include "settings/preference_data_module.h"
 
 #include <QCheckBox>
@@ -522,11 +521,10 @@ void TCutterFrame::btnOpenSourceClick()
 
 void TCutterFrame::btnRecordClick()
 {
-    TRecorderForm recorder(m_post, window());
-    if (!recorder.Prepare())
+    if (!m_record)
         return;
-    if (recorder.exec() == QDialog::Accepted)
-        LoadSourceFile(recorder.GetRecordPath());
+    if (const std::optional<std::string> recording = m_record())
+        LoadSourceFile(*recording);
 }
 
 void TCutterFrame::btnSourcePlayClick()

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ class TCutterFrame : public QWidget {
     Q_OBJECT
 
 public:
+    // Records a new source: the recorded file to load, or none when nothing
+    // was recorded.
+    using RecordSource = std::function<std::optional<std::string>()>;
+
     explicit TCutterFrame(QWidget* parent = nullptr);
     // Runs DoneFrame if the page was initialised and not yet shut down.
     ~TCutterFrame() override;
@@ -62,6 +67,9 @@ public:
     // The equalizer window the effect group shows and reads; it may be
     // freed before the page.
     void SetEqualizerWindow(TEqualizerForm* window);
+    // What btnRecord runs, given by the window that holds the page; without
+    // one the button does nothing.
+    void SetRecorder(RecordSource record) { m_record = std::move(record); }
     // After InitFrame: whether the previews and the cut ramp the segment's
     // edges, from the preference EdgeRampsPreference (1, the default; 0 for
     // sample-exact copies), written back so that the file shows it.
@@ -154,7 +162,8 @@ private:
     bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
 
     void btnOpenSourceClick();
-    // The recorder window, modal; a recording it hands over becomes the source.
+    // Runs the recorder the window gave; a recording it hands over becomes
+    // the source.
     void btnRecordClick();
     void btnSourcePlayClick();
     void btnStartPointClick();
@@ -187,6 +196,7 @@ private:
 
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
+    RecordSource m_record;
     bool m_initialised = false; // between InitFrame and DoneFrame
     bool m_rampEdges = true;
     int m_minuteDigits = 2;

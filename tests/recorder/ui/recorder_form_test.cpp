@@ -1,5 +1,6 @@
 #include "recorder/ui/recorder_form.h"
 
+#include "app/main_form.h"
 #include "app/widget_post.h"
 #include "base/app_error.h"
 #include "base/data_folder.h"
@@ -8,7 +9,6 @@
 #include "engine/engine.h"
 #include "jobs/player.h"
 #include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 
 #include "support/command.h"
 #include "support/disk_capture.h"
@@ -430,11 +430,10 @@ TEST_F(RecorderFormServerTest, EncoderQuittingMidwayIsToldAndTheWindowShowsWhatI
 
 TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
 {
-    QWidget mainWindow;
+    // The main window gives the page its recorder.
     TCutterProgressForm progress;
-    TWidgetJobHost host(mainWindow, progress);
-    TCutterFrame page;
-    page.InitFrame(host, WidgetPost());
+    TMainForm window(progress);
+    TCutterFrame& page = *window.CutterFrame();
     const auto recorder = [] { return qobject_cast<TRecorderForm*>(QApplication::activeModalWidget()); };
 
     // Closed without cutting: the page keeps what it had.
