@@ -60,18 +60,21 @@ protected:
 
 private:
     void CreatePages();
+    // Initialises the cutter and joiner pages once the window is built; a
+    // failure is reported and leaves Initialised false.
     void FormCreate();
 
     TWidgetJobHost m_jobHost;
     QPointer<TEqualizerForm> m_equalizer;
     TPreferenceDataModule* m_preferences = nullptr;
     bool m_initialised = false;
-    QTabWidget* JvPageControl1;
+    QTabWidget* JvPageControl1; // the page control
+    // The pages, in their order on the page control: cutter, joiner, help, about.
     QWidget* TabSheet1;
     QWidget* TabSheet4;
     QWidget* TabSheet2;
     QWidget* TabSheet3;
-    TCutterFrame* CutterFrame1;
-    TJoinnerFrame* JoinnerFrame1;
-    QPlainTextEdit* Memo1;
+    TCutterFrame* CutterFrame1; // on TabSheet1
+    TJoinnerFrame* JoinnerFrame1; // on TabSheet4
+    QPlainTextEdit* Memo1; // the help text, on TabSheet2
 };
