@@ -18,6 +18,7 @@
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,13 +59,7 @@ public:
     {
     }
 
-    template <typename T> T* Child(const char* name) const
-    {
-        T* child = m_form.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
+    template <typename T> T* Child(const char* name) const { return zvtest::Child<T>(&m_form, name); }
     void Click(const char* button) const
     {
         QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
