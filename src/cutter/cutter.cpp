@@ -5,6 +5,7 @@
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
 #include "base/time_text.h"
+#include "cutter/cut_points.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -277,7 +278,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
 
 bool TCutter::CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
 {
-    if (startMs < endMs)
+    if (PointsInOrder(startMs, endMs))
         return true;
     Dialogs().message("“开始时间”必须小于“结束时间”。");
     return false;

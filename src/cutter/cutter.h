@@ -61,8 +61,8 @@ public:
     // unchanged. Throws AppError as Execute's open does.
     zv::engine::Handle OpenSource();
 
-    // The one owner of the points' rule: true when start < end; otherwise
-    // shows the program's message and returns false.
+    // The points' order (PointsInOrder) as every caller checks it: true when
+    // in order; otherwise shows the program's message and returns false.
     static bool CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs);
     // The absolute path Execute writes for this output path and format.
     static std::string FinalOutputPath(const std::string& outputPath, TOutputFormat format);

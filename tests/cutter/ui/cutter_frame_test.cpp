@@ -1,19 +1,16 @@
 #include "cutter/ui/cutter_frame.h"
 
-#include "app/widget_post.h"
 #include "base/app_error.h"
 #include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
+#include "cutter/ui/cutter_page_fixture.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
-#include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
-#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,22 +44,8 @@ constexpr int SlotLeft = 9;
 constexpr int MainY = 4;
 constexpr int RangeY = 20;
 
-// The page on the audio output as the program opens it (SDL's dummy driver
-// in tests, which plays in real time); the players' notifications come
-// through the Qt event loop as in the program.
-class CutterFrameTest : public ::testing::Test {
+class CutterFrameTest : public CutterPageFixture {
 protected:
-    CutterFrameTest() { frame.InitFrame(host, WidgetPost()); }
-    ~CutterFrameTest() override { frame.DoneFrame(); }
-
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = frame.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
-
     // A silent-enough mono tone, small at 8 kHz even for minutes.
     std::string Tone(const std::string& name, double seconds)
     {
@@ -130,13 +113,6 @@ protected:
     }
     QString SegCaption() { return Child<QPushButton>("btnSegPlay")->text(); }
     int SegThumb() { return Child<QSlider>("trackBarSeg")->value(); }
-
-    ScopedFakeDialogs dialogs;
-    TempDir dir;
-    QWidget mainWindow;
-    TCutterProgressForm progress;
-    TWidgetJobHost host { mainWindow, progress };
-    TCutterFrame frame;
 
 private:
     int m_loads = 0;

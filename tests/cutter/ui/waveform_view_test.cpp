@@ -1,14 +1,10 @@
 #include "cutter/ui/waveform_view.h"
 
-#include "app/widget_post.h"
 #include "controls/multi_slider_trackbar.h"
-#include "cutter/ui/cutter_frame.h"
+#include "cutter/ui/cutter_page_fixture.h"
 #include "jobs/player.h"
-#include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
-#include "support/temp_dir.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -25,15 +21,8 @@ using namespace zvtest;
 namespace {
 
 // The waveform above trackBarSource on the cutter page.
-class WaveformViewTest : public ::testing::Test {
+class WaveformViewTest : public CutterPageFixture {
 protected:
-    WaveformViewTest() { frame.InitFrame(host, WidgetPost()); }
-    ~WaveformViewTest() override { frame.DoneFrame(); }
-
-    template <typename T> T* Child(const char* name)
-    {
-        return frame.findChild<T*>(QString::fromLatin1(name));
-    }
     TWaveformView* Wave() { return Child<TWaveformView>("waveSource"); }
     TMultiSliderTrackbar* Bar() { return Child<TMultiSliderTrackbar>("trackBarSource"); }
 
@@ -58,13 +47,6 @@ protected:
         }
         return height;
     }
-
-    ScopedFakeDialogs dialogs;
-    TempDir dir;
-    QWidget mainWindow;
-    TCutterProgressForm progress;
-    TWidgetJobHost host { mainWindow, progress };
-    TCutterFrame frame;
 };
 
 TEST_F(WaveformViewTest, ItSitsOverTheTrackBarAndDrawsThePeaksAsTheyArriveUntilTheSourceGoes)

@@ -10,6 +10,7 @@
 #include "support/file_checks.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -72,13 +73,7 @@ protected:
     JoinnerFrameTest() { frame.InitJoiner(host, WidgetPost()); }
     ~JoinnerFrameTest() override { frame.DoneJoiner(); }
 
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = frame.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
+    template <typename T> T* Child(const char* name) { return zvtest::Child<T>(&frame, name); }
 
     std::string Tone(const std::string& name, double seconds, double hz = 440)
     {
