@@ -34,8 +34,6 @@ namespace {
     FailWithCode(text, ze::lastError());
 }
 
-constexpr std::uint32_t EarlyEndToleranceMs = 10;
-
 // The source's length as the engine now knows it, in ms; its real end once
 // a decode has reached it.
 std::optional<std::uint32_t> KnownLengthMs(ze::Handle channel)
@@ -142,6 +140,7 @@ std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputForma
 void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
     TOutputFormat format)
 {
+    RealEndMs.reset();
     if (!CutPointsInOrder(startMs, endMs))
         return;
     const std::string output = FinalOutputPath(outputPath, format);
@@ -199,8 +198,10 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         // Seeking there may be what showed that the source ends early.
         const int code = ze::lastError();
         const std::optional<std::uint32_t> realEnd = KnownLengthMs(tempo);
-        if (code == ze::BadPosition && realEnd && *realEnd <= startMs)
+        if (code == ze::BadPosition && realEnd && *realEnd <= startMs) {
+            RealEndMs = realEnd;
             FailStartBeyondRealEnd(*realEnd);
+        }
         FailWithCode("无法定位到“开始时间”，剪切失败", code);
     }
 
@@ -264,9 +265,12 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     // otherwise (a download cut off): keep what exists and say so. A few ms
     // short is the tempo's rounding, or a container's rounding of its length.
     const std::uint32_t realEnd = KnownLengthMs(tempo).value_or(startMs);
-    if (encoderAlive && done == 0 && total > 0)
+    if (encoderAlive && done == 0 && total > 0) {
+        RealEndMs = realEnd;
         FailStartBeyondRealEnd(realEnd);
+    }
     if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < sourceEndMs) {
+        RealEndMs = realEnd;
         char written[32];
         std::snprintf(written, sizeof written, "%.2f", seconds);
         EarlyEndNote

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TCutter {
@@ -36,6 +37,14 @@ public:
     // ended and how much was written; the completion question begins with
     // them. Empty after a complete cut.
     std::string EarlyEndNote;
+    // After Execute, successful or not: where the source really ends when
+    // the cut found it ending more than EarlyEndToleranceMs before the end
+    // point (or at or before the start point); none otherwise.
+    std::optional<std::uint32_t> RealEndMs;
+    // How far short of a point the source's real end must lie to count as
+    // an early end: a few ms are a container's rounding of its length, or
+    // the tempo's rounding.
+    static constexpr std::uint32_t EarlyEndToleranceMs = 10;
 
     // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
     // is AAC in MP4 under the ".m4r" extension. end <= start only shows the

@@ -1,5 +1,6 @@
 #include "cutter/ui/cutter_frame.h"
 
+#include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/time_text.h"
@@ -182,7 +183,11 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     // A file that cannot be opened throws here and leaves the current source
     // playing and cuttable. The peaks are computed while the players open,
     // and let go with them if they fail.
-    auto peaks = std::make_unique<TWaveformPeaks>(path, m_post, [view = waveSource] { view->update(); });
+    auto peaks = std::make_unique<TWaveformPeaks>(path, m_post, [this] {
+        waveSource->update();
+        if (const TWaveformPeaks* peaks = waveSource->Peaks(); peaks && peaks->Complete())
+            FollowSourceEnd(peaks->DecodedLengthMs());
+    });
     auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
     auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
@@ -219,6 +224,36 @@ void TCutterFrame::ShowSourceInfo(const TPlayer& player)
     m_points->FitMask(std::max(length, SliderValueToMs(trackBarSource->Max())));
     m_points->Set(edtStartPoint, 0);
     m_points->Set(edtEndPoint, length);
+}
+
+void TCutterFrame::FollowSourceEnd(std::uint32_t ms)
+{
+    if (!SourcePlayer || ms + TCutter::EarlyEndToleranceMs >= SourcePlayer->LengthMs())
+        return;
+    // Points still being typed read as the whole new length.
+    std::uint32_t start = 0, end = ms;
+    try {
+        std::tie(start, end) = m_points->Read();
+    } catch (const AppError&) {
+    }
+    SourcePlayer->EndsAt(ms);
+    SegmentPlayer->EndsAt(ms);
+    trackBarSource->SetMax(MsToSliderValue(ms));
+    lbTotalTime->setText(QString::fromStdString(MsToTimeText(ms)));
+    m_points->Set(edtEndPoint, std::min(end, ms));
+    m_points->Set(edtStartPoint, start < std::min(end, ms) ? start : 0);
+}
+
+void TCutterFrame::SourcePlaybackEnded()
+{
+    m_sourcePlayback->Ended();
+    FollowSourceEnd(SourcePlayer->EngineLengthMs());
+}
+
+void TCutterFrame::SegmentPlaybackEnded()
+{
+    StopSegmentPreview();
+    FollowSourceEnd(SegmentPlayer->EngineLengthMs());
 }
 
 std::unique_ptr<TEffectPlayer> TCutterFrame::OpenEffectPlayer()
@@ -380,7 +415,15 @@ void TCutterFrame::StartCut(TOutputFormat format)
         return;
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
-    m_cutter->Execute(start, end, path, bitrate, format);
+    try {
+        m_cutter->Execute(start, end, path, bitrate, format);
+    } catch (...) {
+        if (m_cutter->RealEndMs)
+            FollowSourceEnd(*m_cutter->RealEndMs);
+        throw;
+    }
+    if (m_cutter->RealEndMs)
+        FollowSourceEnd(*m_cutter->RealEndMs);
 }
 
 bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end)

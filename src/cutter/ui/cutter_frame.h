@@ -140,6 +140,11 @@ private:
     void ConnectEvents();
     void LoadSliderImages();
     void ShowSourceInfo(const TPlayer& player);
+    // A decode (playback, the waveform, a cut) reached the source's real
+    // end at ms, well before its stated length (a file cut off mid-way):
+    // the length shown, the track bar's end and the points follow it, so
+    // nobody sets points in sound that does not exist.
+    void FollowSourceEnd(std::uint32_t ms);
     std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
     // Before an .m4r cut of [start, end] that lasts longer than the phone
     // plays: asks whether to keep only what it plays (end moves there),
@@ -177,8 +182,8 @@ private:
     // A click on the waveform: as a drag of the main slider to pixel and its
     // release.
     void waveSourceClick(int pixel);
-    void SourcePlaybackEnded() { m_sourcePlayback->Ended(); }
-    void SegmentPlaybackEnded() { StopSegmentPreview(); }
+    void SourcePlaybackEnded();
+    void SegmentPlaybackEnded();
     // btnEffectPlay's click runs one of these two, swapped by the preview
     // as it starts and stops.
     void btnEffectPlayClickStart() { StartEffectPreview(); }
