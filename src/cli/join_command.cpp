@@ -47,16 +47,17 @@ int RunJoin(const TJoinOptions& options)
     TTerminalCutHost::CatchInterrupts();
 
     const std::string output = AbsoluteOrAsGiven(options.Output);
-    if (!OutputIsNoInput(output, options.Files))
+    const TJoinTask& task = options.Task;
+    if (!OutputIsNoInput(output, task.Files))
         return 1;
-    const double gaps = static_cast<double>(options.Files.size() - 1) * options.GapSeconds;
+    const double gaps = static_cast<double>(task.Files.size() - 1) * task.Gap;
     // The mix's length when no overlap is longer than a file.
-    const double expectedSeconds = ListSeconds(options.Files) + gaps;
+    const double expectedSeconds = ListSeconds(task.Files) + gaps;
     RefuseExistingOutput(output, options.Force);
 
     TJoinnerJoin joiner;
     joiner.Bitrate = options.Bitrate;
-    joiner.Setup(options.Files, options.FadeSeconds, options.FadeSeconds, options.GapSeconds);
+    joiner.Setup(task);
     joiner.OnProgress = [&host, expectedSeconds](double seconds) {
         if (expectedSeconds > 0) {
             const int percent = static_cast<int>(std::min(seconds * 100 / expectedSeconds, 100.0));

@@ -84,12 +84,12 @@ double DecimalOr(const QComboBox* list, double fallback)
 }
 
 QComboBox* DropDownList(
-    QWidget* parent, const char* name, std::initializer_list<const char*> items, const char* selected)
+    QWidget* parent, const char* name, std::initializer_list<const char*> items, const QString& selected)
 {
     auto* list = Named(new QComboBox(parent), name);
     for (const char* item : items)
         list->addItem(QString::fromLatin1(item));
-    list->setCurrentText(QString::fromLatin1(selected));
+    list->setCurrentText(selected);
     return list;
 }
 
@@ -192,12 +192,14 @@ void TJoinnerFrame::CreateOptionsGroup()
     gboxOptions->setGeometry(4, 242, 440, 78);
     Label(QStringLiteral("前后衔接时："), gboxOptions, QRect(10, 22, 74, 24));
     Label(QStringLiteral("淡入淡出"), gboxOptions, QRect(84, 22, 50, 24));
-    cbFade = DropDownList(gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, "0.5");
+    cbFade = DropDownList(
+        gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, QString::number(DefaultJoinFade));
     cbFade->setGeometry(134, 22, 56, 24);
     Label(QStringLiteral("秒"), gboxOptions, QRect(194, 22, 14, 24));
     Label(QStringLiteral("间隔"), gboxOptions, QRect(222, 22, 26, 24));
     cbSilence = DropDownList(gboxOptions, "cbSilence",
-        { "-5", "-4", "-3", "-2", "-1", "-0.5", "0", "0.5", "1", "2", "3", "4", "5" }, "-0.5");
+        { "-5", "-4", "-3", "-2", "-1", "-0.5", "0", "0.5", "1", "2", "3", "4", "5" },
+        QString::number(DefaultJoinGap));
     cbSilence->setGeometry(250, 22, 60, 24);
     Label(QStringLiteral("秒"), gboxOptions, QRect(314, 22, 14, 24));
     lbOverlapNote = Named(
@@ -232,7 +234,8 @@ void TJoinnerFrame::CreateOutputGroup()
     nameLabel->setBuddy(edtOutFileName);
     QLabel* bitrateLabel = Label(QStringLiteral("比特率："), gboxOut, QRect(206, 70, 48, 24));
     cbBitrate = DropDownList(gboxOut, "cbBitrate",
-        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" }, "128");
+        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" },
+        QStringLiteral("128"));
     cbBitrate->setGeometry(254, 70, 56, 24);
     bitrateLabel->setBuddy(cbBitrate);
     Label(QStringLiteral("KBps"), gboxOut, QRect(312, 70, 32, 24));
@@ -378,9 +381,9 @@ TJoinTask TJoinnerFrame::BuildTask() const
     TJoinTask task;
     for (int i = 0; i < lvSourceFile->topLevelItemCount(); ++i)
         task.Files.push_back(lvSourceFile->topLevelItem(i)->text(ColumnPath).toStdString());
-    task.FadeIn = DecimalOr(cbFade, 0.5);
+    task.FadeIn = DecimalOr(cbFade, DefaultJoinFade);
     task.FadeOut = task.FadeIn;
-    task.Gap = DecimalOr(cbSilence, -0.5);
+    task.Gap = DecimalOr(cbSilence, DefaultJoinGap);
     return task;
 }
 
@@ -445,7 +448,7 @@ void TJoinnerFrame::StartPreview()
     // an end it posted is then known by its older number.
     Player->Stop();
     Player->OnEnd = PreviewEndNotifier(++m_previewRun);
-    Player->Setup(task.Files, task.FadeIn, task.FadeOut, task.Gap);
+    Player->Setup(task);
     try {
         Player->Play();
     } catch (...) {
@@ -620,7 +623,7 @@ void TJoinnerFrame::ExecuteJoin()
     host.ShowProgress();
 
     Joiner->Bitrate = bitrate;
-    Joiner->Setup(task.Files, task.FadeIn, task.FadeOut, task.Gap);
+    Joiner->Setup(task);
     Joiner->Join(output);
 
     if (host.AskShowFile("合并完成", "合并完成，要打开文件所在目录吗？"))
