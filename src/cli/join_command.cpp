@@ -1,13 +1,11 @@
 #include "join_command.h"
 
-#include "base/app_error.h"
-#include "base/audio_stream.h"
 #include "base/file_names.h"
-#include "base/stream_guard.h"
 #include "engine/engine.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
 #include "jobs/windows_restorer.h"
+#include "joiner/file_seconds.h"
 #include "joiner/joinner_join.h"
 #include "terminal_cut_host.h"
 
@@ -16,28 +14,6 @@
 #include <iostream>
 
 namespace ze = zv::engine;
-
-namespace {
-
-// Opens every file as the page does when it lists it, so an unreadable one
-// is refused before anything is written. Returns the sum of their lengths.
-double ListSeconds(const std::vector<std::string>& files)
-{
-    double total = 0;
-    for (const std::string& file : files) {
-        StreamGuard stream;
-        try {
-            stream.reset(OpenAudioStream(file, ze::StreamDecode, true));
-        } catch (const AppError& error) {
-            throw AppError(FileOpenFailedText(file, error.what()), error.engineCode());
-        }
-        const double seconds = ze::channelBytes2Seconds(stream.get(), ze::channelGetLength(stream.get()));
-        total += std::max(seconds, 0.0);
-    }
-    return total;
-}
-
-} // namespace
 
 int RunJoin(const TJoinOptions& options)
 {
@@ -51,8 +27,10 @@ int RunJoin(const TJoinOptions& options)
     if (!OutputIsNoInput(output, task.Files))
         return 1;
     const double gaps = static_cast<double>(task.Files.size() - 1) * task.Gap;
-    // The mix's length when no overlap is longer than a file.
-    const double expectedSeconds = ListSeconds(task.Files) + gaps;
+    // Every file is opened first, so an unreadable one is refused before
+    // anything is written. The mix's length when no overlap is longer than a
+    // file.
+    const double expectedSeconds = FilesSeconds(task.Files) + gaps;
     RefuseExistingOutput(output, options.Force);
 
     TJoinnerJoin joiner;

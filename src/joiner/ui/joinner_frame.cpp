@@ -13,6 +13,7 @@
 #include "jobs/job_host.h"
 #include "jobs/output_path.h"
 #include "jobs/windows_restorer.h"
+#include "joiner/file_seconds.h"
 #include "joiner/joinner_join.h"
 #include "joiner/joinner_player.h"
 
@@ -307,13 +308,9 @@ void TJoinnerFrame::AddFile(const std::string& path)
 {
     double seconds = 0;
     try {
-        const StreamGuard stream(OpenAudioStream(path, 0, true));
-        const std::uint64_t bytes = ze::channelGetLength(stream.get());
-        // A length the engine cannot tell counts as none: the file still joins.
-        if (bytes != ze::NoPosition)
-            seconds = std::max(0.0, ze::channelBytes2Seconds(stream.get(), bytes));
+        seconds = FileSeconds(path);
     } catch (const AppError& error) {
-        ShowWarning("文件打开失败", FileOpenFailedText(path, error.what()));
+        ShowWarning("文件打开失败", error.what());
         return;
     }
     auto* row = new QTreeWidgetItem(lvSourceFile);
