@@ -16,12 +16,12 @@ TJoinner::~TJoinner()
     FreeMixer();
 }
 
-void TJoinner::Setup(const std::vector<std::string>& files, double fadeIn, double fadeOut, double gap)
+void TJoinner::Setup(const TJoinTask& task)
 {
-    Files = files;
-    FadeIn = fadeIn;
-    FadeOut = fadeOut;
-    Gap = gap;
+    Files = task.Files;
+    FadeIn = task.FadeIn;
+    FadeOut = task.FadeOut;
+    Gap = task.Gap;
 }
 
 void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)

@@ -37,7 +37,7 @@ protected:
         for (const std::string& name : names)
             files.push_back(m_dir.file(name));
         TJoinnerJoin joiner;
-        joiner.Setup(files, fade, fade, gap);
+        joiner.Setup({ files, fade, fade, gap });
         joiner.OnProgress = [this](double seconds) { m_progress.push_back(seconds); };
         joiner.Join(out());
         EXPECT_EQ(joiner.Mixer, 0u);
@@ -310,7 +310,7 @@ TEST_F(JoinTest, FailuresLeaveEverythingAsItWas)
         const std::string inputBytes = readBytes(b);
 
         TJoinnerJoin joiner;
-        joiner.Setup(c.files, 0.5, 0.5, c.gap);
+        joiner.Setup({ c.files, 0.5, 0.5, c.gap });
         int finished = 0;
         joiner.OnFinish = [&] {
             ++finished;
