@@ -21,6 +21,7 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
     m_host.SetTexts("合并", "正在合并，请稍等……");
     m_host.ShowProgress();
 
+    m_servicedAt = 0;
     m_joiner.Bitrate = bitrate;
     m_joiner.Setup(task);
     m_joiner.Join(output);
@@ -31,13 +32,14 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
 
 void TJoinRunner::ShowProgress(double seconds, double totalSeconds)
 {
-    if (totalSeconds <= 0)
-        return;
     // Past the listed length (a pause between files) the bar stays full
     // without servicing the interface on every block.
-    const int percent = static_cast<int>(std::clamp(std::trunc(seconds * 100 / totalSeconds), 0.0, 100.0));
-    if (percent == m_host.GetProgress())
+    const int percent = totalSeconds > 0
+        ? static_cast<int>(std::clamp(std::trunc(seconds * 100 / totalSeconds), 0.0, 100.0))
+        : 0;
+    if (percent == m_host.GetProgress() && seconds - m_servicedAt < ServiceEverySeconds)
         return;
+    m_servicedAt = seconds;
     m_host.SetProgress(percent);
     m_host.ProcessEvents();
 }

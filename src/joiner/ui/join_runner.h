@@ -24,11 +24,15 @@ public:
     // and nothing is asked.
     void Run(const TJoinTask& task, const std::string& output, int bitrate);
     // seconds of mix written so far of totalSeconds listed; services the
-    // interface only when the whole percentage shown changes. Nothing while
-    // totalSeconds is not above 0.
+    // interface when the whole percentage shown changes, and at least every
+    // ServiceEverySeconds of mix (a few tens of milliseconds of work), so
+    // the window answers also where the percentage stands still: no listed
+    // length (0), or a mix running past it.
     void ShowProgress(double seconds, double totalSeconds);
 
 private:
     TJoinnerJoin& m_joiner;
     TJobHost& m_host;
+    static constexpr double ServiceEverySeconds = 2;
+    double m_servicedAt = 0; // seconds of mix when the interface was last serviced
 };

@@ -599,4 +599,16 @@ TEST_F(JoinnerFrameTest, TheProgressIsServicedOnlyWhenTheShownPercentageChanges)
     EXPECT_EQ(host.serviced, 2);
 }
 
+// Files of unknown length list as 0 s: the percentage never moves, and the
+// window must still answer while the join runs.
+TEST_F(JoinnerFrameTest, WithNoListedLengthTheProgressStillServicesTheWindow)
+{
+    frame.TotalSeconds = 0;
+    progress.SetProgress(0);
+    for (const double seconds : { 0.5, 1.5, 3.0, 4.0, 5.5 })
+        frame.JoinProgress(seconds);
+    EXPECT_EQ(progress.GetProgress(), 0);
+    EXPECT_EQ(host.serviced, 2) << "at 3 and 5.5 s of mix";
+}
+
 } // namespace
