@@ -63,8 +63,4 @@ private:
     std::unique_ptr<Process> m_process;
 };
 
-// Splits a command line into words as a POSIX shell would split plain words
-// and double-quoted strings; nothing is expanded or executed.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
-
 } // namespace zv::engine
