@@ -26,15 +26,6 @@ constexpr int MaxDecodeErrorsAtOpen = 64;
 // Demuxer errors in a row before reading counts as failed.
 constexpr int MaxDemuxErrors = 64;
 constexpr std::size_t Mp3WindowBytes = 64 * 1024;
-// An MP3 of more frames than this (about ten minutes at 44.1 kHz) has its
-// levels sketched rather than decoded in full: it bounds their time.
-constexpr std::size_t LevelsDecodeBudget = 24000;
-// Frames decoded before a sketched run and not measured: the bit reservoir
-// and the filter bank reach back into them.
-constexpr std::size_t LevelsPrerollFrames = 2;
-// Frames a sketched run measures, at least.
-constexpr std::int64_t LevelsRunFrames = 12;
-constexpr std::size_t LevelsBlockFrames = 4096;
 
 // Nested opens would let a playlist or reference file reach other files or
 // the network.
@@ -360,83 +351,44 @@ bool FileStream::seekFrames(std::int64_t frame)
     return true;
 }
 
-bool FileStream::sketchLevels(std::size_t spans, const LevelsCallback& deliver)
+std::size_t FileStream::indexedFrames() const
 {
-    LevelCollector levels(spans, lengthFrames(), deliver);
-    const bool sketch = m_index && m_index->frameCount() > LevelsDecodeBudget;
-    const bool done = sketch ? sketchMp3Levels(levels) : decodeLevels(levels);
-    // Where a sketch left the decoder is no position: start afresh.
+    return m_index ? m_index->frameCount() : 0;
+}
+
+bool FileStream::decodeIndexedRun(
+    std::int64_t first, std::int64_t count, std::int64_t preroll, const IndexedRunSink& take)
+{
+    ff().avcodec_flush_buffers(m_decoder.get());
+    clearPending();
+    m_nextMp3Frame = static_cast<std::size_t>(std::max<std::int64_t>(first - preroll, 0));
+    for (bool more = count > 0; more;) {
+        const Step step = decodeFrame();
+        if (step == Step::Failed)
+            return false;
+        if (step == Step::End)
+            break;
+        if (m_frame->pts < first)
+            continue;
+        if (!convertFrame())
+            return fail(DecodeFailed, false);
+        take(m_pending, m_pendingFrames, m_info.channels);
+        more = m_frame->pts < first + count - 1;
+    }
+    return true;
+}
+
+bool FileStream::restart()
+{
+    // Where a run left the decoder is no position: start afresh.
     if (m_index) {
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
         m_nextMp3Frame = 0;
         m_position = 0;
-        return done;
+        return true;
     }
-    return seekFrames(0) && done;
-}
-
-bool FileStream::decodeLevels(LevelCollector& levels)
-{
-    if (!seekFrames(0))
-        return false;
-    std::vector<std::int16_t> block(LevelsBlockFrames * static_cast<std::size_t>(m_info.channels));
-    for (;;) {
-        const std::int64_t from = m_position;
-        const std::int64_t got = readFrames(block.data(), LevelsBlockFrames);
-        if (got < 0)
-            return false;
-        if (got == 0) {
-            levels.finish();
-            return true;
-        }
-        levels.take(from, block.data(), got, m_info.channels);
-        if (!levels.complete(levels.spanOf(m_position)))
-            return true;
-    }
-}
-
-// A run of frames from the middle of each group of spans, after a preroll,
-// stands for the group: together the runs stay within the decode budget.
-// Runs shorter than a few frames would catch a beat or miss it, so with
-// many spans a group holds several.
-bool FileStream::sketchMp3Levels(LevelCollector& levels)
-{
-    const auto frames = static_cast<std::int64_t>(m_index->frameCount());
-    const auto spans = static_cast<std::int64_t>(levels.spans());
-    const auto budget = static_cast<std::int64_t>(LevelsDecodeBudget);
-    const auto preroll = static_cast<std::int64_t>(LevelsPrerollFrames);
-    const std::int64_t run = std::max(LevelsRunFrames, budget / spans - preroll);
-    const std::int64_t groups = std::clamp<std::int64_t>(budget / (run + preroll), 1, spans);
-    for (std::int64_t group = 0; group < groups; ++group) {
-        const std::int64_t firstSpan = group * spans / groups;
-        const std::int64_t endSpan = (group + 1) * spans / groups;
-        const std::int64_t first = firstSpan * frames / spans;
-        const std::int64_t count = endSpan * frames / spans - first;
-        const std::int64_t measured = std::min(count, run);
-        const std::int64_t runStart = first + (count - measured) / 2;
-        ff().avcodec_flush_buffers(m_decoder.get());
-        clearPending();
-        m_nextMp3Frame = static_cast<std::size_t>(std::max<std::int64_t>(runStart - preroll, 0));
-        for (bool more = measured > 0; more;) {
-            const Step step = decodeFrame();
-            if (step == Step::Failed)
-                return false;
-            if (step == Step::End)
-                break;
-            if (m_frame->pts < runStart)
-                continue;
-            if (!convertFrame())
-                return fail(DecodeFailed, false);
-            levels.takeInto(static_cast<std::size_t>(firstSpan), m_pending, m_pendingFrames, m_info.channels);
-            more = m_frame->pts < runStart + measured - 1;
-        }
-        levels.spread(static_cast<std::size_t>(firstSpan), static_cast<std::size_t>(endSpan));
-        if (!levels.complete(static_cast<std::size_t>(endSpan)))
-            return true;
-    }
-    levels.finish();
-    return true;
+    return seekFrames(0);
 }
 
 void FileStream::advanceTo(std::int64_t frame)

@@ -20,11 +20,11 @@
 #include "engine/downmix.h"
 #include "engine/fd_io_context.h"
 #include "engine/ffmpeg_handles.h"
-#include "engine/level_collector.h"
 #include "engine/mp3_index.h"
 #include "engine/unique_fd.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,14 +61,25 @@ public:
     // damaged packet is skipped as players do (an MP3 frame becomes silence,
     // so positions stay exact).
     std::int64_t readFrames(std::int16_t* out, std::size_t frames) override;
-    // The levels of channelGetLevels; leaves the stream at position 0.
-    bool sketchLevels(std::size_t spans, const LevelsCallback& deliver);
+
+    // Runs of an MP3 read through its index, for a quick look at a long file
+    // (sketchLevels) without decoding all of it.
+    //
+    // The frames of the index; 0 for a stream read any other way.
+    std::size_t indexedFrames() const;
+    // Hands take the PCM of the index's frames first .. first + count - 1, a
+    // decoded frame at a time, having decoded the preroll frames before them
+    // unheard. False when decoding fails (DecodeFailed). Leaves the stream
+    // at no position: restart before reading again.
+    using IndexedRunSink = std::function<void(const std::int16_t* pcm, std::int64_t frames, int channels)>;
+    bool decodeIndexedRun(
+        std::int64_t first, std::int64_t count, std::int64_t preroll, const IndexedRunSink& take);
+    // Back to position 0 wherever reading or a run left the stream.
+    bool restart();
 
 private:
     enum class Step { Ready, End, Failed };
 
-    bool decodeLevels(LevelCollector& levels);
-    bool sketchMp3Levels(LevelCollector& levels);
     int start(const std::string& path, bool prescan, bool wmaOnly);
     int openIndexedMp3(Mp3Index index);
     void adoptIndex(Mp3Index index);
