@@ -1,7 +1,6 @@
 #include "engine/file_stream.h"
 
 #include "engine/asf_protection.h"
-#include "engine/downmix.h"
 #include "engine/error.h"
 #include "engine/fd_read.h"
 
@@ -38,25 +37,6 @@ std::string firstName(const char* names)
 {
     const std::string all = names ? names : "";
     return all.substr(0, all.find(','));
-}
-
-// The layout swresample and comparisons use: native order, or the default
-// order for the channel count.
-AVChannelLayout normalized(const AVChannelLayout& layout)
-{
-    AVChannelLayout out {};
-    if (layout.order == AV_CHANNEL_ORDER_NATIVE)
-        ff().av_channel_layout_from_mask(&out, layout.u.mask);
-    else
-        ff().av_channel_layout_default(&out, layout.nb_channels);
-    return out;
-}
-
-bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b)
-{
-    const AVChannelLayout na = normalized(a);
-    const AVChannelLayout nb = normalized(b);
-    return ff().av_channel_layout_compare(&na, &nb) == 0;
 }
 
 std::int64_t timestampOf(const AVFrame& frame)
@@ -136,8 +116,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
         const AVCodecParameters& par = *m_stream->codecpar;
         if (par.sample_rate <= 0 || par.ch_layout.nb_channels <= 0)
             return FileFormat;
-        m_info.rate = par.sample_rate;
-        adoptLayout(par.ch_layout);
+        setOutput(par.sample_rate, par.ch_layout);
     }
     if (m_length < 0)
         m_length = containerLength();
@@ -539,10 +518,22 @@ FileStream::Step FileStream::fillPending()
     return Step::Ready;
 }
 
+void FileStream::setOutput(int rate, const AVChannelLayout& layout)
+{
+    m_info.rate = rate;
+    m_converter.setFormat(rate, layout);
+    m_info.channels = m_converter.channels();
+}
+
+// Points m_pending at the decoded frame's samples in the stream's format.
+bool FileStream::convertFrame()
+{
+    return m_converter.convert(*m_frame, m_pending, m_pendingFrames);
+}
+
 void FileStream::adoptFormat(const AVFrame& frame)
 {
-    m_info.rate = frame.sample_rate;
-    adoptLayout(frame.ch_layout);
+    setOutput(frame.sample_rate, frame.ch_layout);
     if (m_index)
         return;
     m_originPts = timestampOf(frame);
@@ -552,92 +543,6 @@ void FileStream::adoptFormat(const AVFrame& frame)
     if ((id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2)
         && av_cmp_q(m_stream->time_base, AVRational { 1, frame.sample_rate }) > 0)
         m_frameGrid = frame.nb_samples;
-}
-
-// The output layout of a decoder layout: mono and stereo as they are, more
-// channels down-mixed to stereo by their positions (an unspecified order
-// reads as FFmpeg's default layout for the count).
-void FileStream::adoptLayout(const AVChannelLayout& layout)
-{
-    if (layout.nb_channels > 2) {
-        m_decodedLayout = normalized(layout);
-        m_downmix.emplace(
-            channelPositions(layout.order == AV_CHANNEL_ORDER_CUSTOM ? layout : m_decodedLayout));
-        ff().av_channel_layout_from_mask(&m_layout, AV_CH_LAYOUT_STEREO);
-    } else {
-        m_downmix.reset();
-        m_layout = normalized(layout);
-    }
-    m_info.channels = m_layout.nb_channels;
-}
-
-// Points m_pending at the frame's samples as interleaved 16-bit PCM in the
-// output's layout and rate, converting only when they are not already. A
-// source to down-mix is first converted to 16 bits in its own layout.
-bool FileStream::convertFrame()
-{
-    const AVFrame& frame = *m_frame;
-    const AVChannelLayout& layout = m_downmix ? m_decodedLayout : m_layout;
-    const std::int16_t* pcm = nullptr;
-    std::int64_t frames = 0;
-    if (frame.format == AV_SAMPLE_FMT_S16 && frame.sample_rate == m_info.rate
-        && sameLayout(frame.ch_layout, layout)) {
-        pcm = reinterpret_cast<const std::int16_t*>(frame.data[0]);
-        frames = frame.nb_samples;
-    } else {
-        if (!prepareResampler(frame, layout))
-            return false;
-        const int capacity = ff().swr_get_out_samples(m_resampler.get(), frame.nb_samples);
-        if (capacity < 0)
-            return false;
-        const auto needed = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(layout.nb_channels);
-        if (m_pcm.size() < needed)
-            m_pcm.resize(needed);
-        std::uint8_t* out[] = { reinterpret_cast<std::uint8_t*>(m_pcm.data()) };
-        const int got = ff().swr_convert(m_resampler.get(), out, capacity,
-            const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-        if (got < 0)
-            return false;
-        pcm = m_pcm.data();
-        frames = got;
-    }
-    if (m_downmix) {
-        const auto needed = static_cast<std::size_t>(frames) * 2;
-        if (m_mixed.size() < needed)
-            m_mixed.resize(needed);
-        m_downmix->apply(pcm, static_cast<std::size_t>(frames), m_mixed.data());
-        pcm = m_mixed.data();
-    }
-    m_pending = pcm;
-    m_pendingFrames = frames;
-    return true;
-}
-
-// Set up once, and again only if the decoder's output format changes in
-// mid-stream (an MP3 switching between mono and stereo). Converts to 16 bits
-// in the given layout at the output's rate.
-bool FileStream::prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout)
-{
-    AVChannelLayout layout = normalized(frame.ch_layout);
-    if (m_resampler && frame.format == m_resamplerFormat && frame.sample_rate == m_resamplerRate
-        && ff().av_channel_layout_compare(&layout, &m_resamplerLayout) == 0)
-        return true;
-    SwrContext* context = nullptr;
-    const auto format = static_cast<AVSampleFormat>(frame.format);
-    AVChannelLayout out = outLayout; // native or unspecified: nothing to copy deeply
-    if (ff().swr_alloc_set_opts2(
-            &context, &out, AV_SAMPLE_FMT_S16, m_info.rate, &layout, format, frame.sample_rate, 0, nullptr)
-        < 0)
-        return false;
-    m_resampler.reset(context);
-    if (ff().swr_init(context) < 0) {
-        m_resampler.reset();
-        return false;
-    }
-    m_resamplerFormat = format;
-    m_resamplerLayout = layout;
-    m_resamplerRate = frame.sample_rate;
-    return true;
 }
 
 FileStream::Step FileStream::decodeFrame()

@@ -1,7 +1,7 @@
 #pragma once
 // A file decoded with FFmpeg into interleaved signed 16-bit PCM at the file's
 // own rate and channel count, with sample-exact positions. A file of more
-// than two channels is down-mixed to stereo (StereoDownmix): the stream has
+// than two channels is down-mixed to stereo (FrameConverter): the stream has
 // two channels, and its positions and lengths count stereo frames.
 //
 // The file is opened here and handed to FFmpeg as an open file, so its name
@@ -17,9 +17,9 @@
 // Not thread-safe: the engine's API serialises every call on a channel.
 
 #include "engine/channel.h"
-#include "engine/downmix.h"
 #include "engine/fd_io_context.h"
 #include "engine/ffmpeg_handles.h"
+#include "engine/frame_converter.h"
 #include "engine/mp3_index.h"
 #include "engine/unique_fd.h"
 
@@ -90,10 +90,9 @@ private:
     Step decodeFrame();
     Step readPacket();
     Step readMp3Packet();
+    void setOutput(int rate, const AVChannelLayout& layout);
     bool convertFrame();
-    bool prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout);
     void adoptFormat(const AVFrame& frame);
-    void adoptLayout(const AVChannelLayout& layout);
     bool reopenDecoder();
     void advanceTo(std::int64_t frame);
     void clearPending();
@@ -109,10 +108,7 @@ private:
     CodecContextPtr m_decoder;
     PacketPtr m_packet;
     FramePtr m_frame;
-    SwrContextPtr m_resampler;
-    AVSampleFormat m_resamplerFormat = AV_SAMPLE_FMT_NONE;
-    AVChannelLayout m_resamplerLayout {};
-    int m_resamplerRate = 0;
+    FrameConverter m_converter;
 
     // MP3 read frame by frame through the index, from a window of the file.
     std::optional<Mp3Index> m_index;
@@ -122,12 +118,6 @@ private:
     std::size_t m_windowBytes = 0;
 
     ChannelInfo m_info;
-    AVChannelLayout m_layout {}; // of the output
-    // Set for a source of more than two channels, which is converted to 16
-    // bits in m_decodedLayout and then down-mixed to m_layout (stereo).
-    std::optional<StereoDownmix> m_downmix;
-    AVChannelLayout m_decodedLayout {};
-    std::vector<std::int16_t> m_mixed;
     std::int64_t m_length = -1;
     std::int64_t m_position = 0; // output frame the next read delivers
     std::int64_t m_decodePosition
@@ -141,11 +131,10 @@ private:
     int m_decodeErrors = 0; // consecutive
 
     // Output waiting for a reader: m_silence frames, then m_pendingFrames
-    // frames at m_pending (in m_pcm or in m_frame).
+    // frames at m_pending (in m_converter or in m_frame).
     std::int64_t m_silence = 0;
     const std::int16_t* m_pending = nullptr;
     std::int64_t m_pendingFrames = 0;
-    std::vector<std::int16_t> m_pcm;
 };
 
 } // namespace zv::engine
