@@ -1,6 +1,5 @@
 #include "engine/file_stream.h"
 
-#include "engine/asf_protection.h"
 #include "engine/error.h"
 #include "engine/fd_read.h"
 
@@ -22,22 +21,6 @@ constexpr int ForwardSkipDivisor = 2;
 // Before the first frame has decoded, this many failures in a row mean the
 // data is not what the container claims.
 constexpr int MaxDecodeErrorsAtOpen = 64;
-// Demuxer errors in a row before reading counts as failed.
-constexpr int MaxDemuxErrors = 64;
-constexpr std::size_t Mp3WindowBytes = 64 * 1024;
-
-// Nested opens would let a playlist or reference file reach other files or
-// the network.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
-
-std::string firstName(const char* names)
-{
-    const std::string all = names ? names : "";
-    return all.substr(0, all.find(','));
-}
 
 std::int64_t timestampOf(const AVFrame& frame)
 {
@@ -69,18 +52,17 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
     struct stat st { };
     if (!m_fd || ::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return FileOpen;
-    m_source.fd = m_fd.get();
     // Leading ID3v2 tags can hold megabytes of pictures, which FFmpeg would
     // probe, load and keep; we need none of their contents.
-    m_source.start = Mp3Index::leadingTagBytes(m_fd.get());
-    if (::lseek(m_fd.get(), static_cast<off_t>(m_source.start), SEEK_SET) < 0)
+    const std::int64_t audioStart = Mp3Index::leadingTagBytes(m_fd.get());
+    if (::lseek(m_fd.get(), static_cast<off_t>(audioStart), SEEK_SET) < 0)
         return FileOpen;
     // What starts with an MPEG audio frame is indexed before FFmpeg is asked,
     // so the scan overlaps a load still running in the background. The
     // container decides below whether the index is used.
     std::optional<Mp3Index> index;
     std::uint8_t header[4];
-    if (prescan && readAt(m_fd.get(), header, sizeof header, m_source.start) == sizeof header
+    if (prescan && readAt(m_fd.get(), header, sizeof header, audioStart) == sizeof header
         && Mp3Index::frameBytesAt(header) > 0)
         index = Mp3Index::build(m_fd.get());
     // Waits here for a load started in the background. An indexed MP3 needs
@@ -94,7 +76,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
     } else {
         if (!ffmpegLibrary())
             return DecoderLibraryMissing;
-        if (const int error = openContainer(prescan, wmaOnly); error != Ok)
+        if (const int error = openContainer(audioStart, prescan, wmaOnly); error != Ok)
             return error;
     }
 
@@ -105,7 +87,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
 
     // Decode up to the first output to be sure the data is what it claims.
     const Step first = fillPending();
-    if (m_source.failed)
+    if (m_container && m_container->sourceFailed())
         return FileOpen;
     if (first == Step::Failed || (first == Step::End && m_packetsRead > 0 && !m_decodedAny))
         return FileFormat;
@@ -119,7 +101,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
         setOutput(par.sample_rate, par.ch_layout);
     }
     if (m_length < 0)
-        m_length = containerLength();
+        m_length = m_container->lengthFrames(m_info.rate, m_originPts);
 
     setError(Ok);
     return Ok;
@@ -148,48 +130,17 @@ int FileStream::openIndexedMp3(Mp3Index index)
 void FileStream::adoptIndex(Mp3Index index)
 {
     m_length = index.lengthFrames();
-    m_index = std::move(index);
-    m_window.resize(Mp3WindowBytes + AV_INPUT_BUFFER_PADDING_SIZE);
+    m_mp3.emplace(m_fd.get(), std::move(index));
 }
 
-int FileStream::openContainer(bool prescan, bool wmaOnly)
+int FileStream::openContainer(std::int64_t start, bool prescan, bool wmaOnly)
 {
-    m_io = makeFdIoContext(m_source);
-    AVFormatContext* context = ff().avformat_alloc_context();
-    if (!m_io || !context) {
-        ff().avformat_free_context(context);
-        return OutOfMemory;
-    }
-    context->pb = m_io.get();
-    context->io_open = refuseNestedOpen;
-    // Frees the context on failure.
-    if (ff().avformat_open_input(&context, nullptr, nullptr, nullptr) < 0)
-        return m_source.failed ? FileOpen : FileFormat;
-    m_format.reset(context);
-
-    m_info.format = firstName(m_format->iformat->name);
-    const bool asf = m_info.format == "asf";
-    if (wmaOnly && !asf)
-        return FileFormat;
-    // Whatever the name, a protected file would only decode to noise.
-    if (asf && (asfIsProtected(m_fd.get()) || ff().av_dict_get(m_format->metadata, "encryption", nullptr, 0)))
-        return WmaProtected;
-    // A failure leaves some parameters unknown; the first decoded frame
-    // settles whether the stream is usable.
-    ff().avformat_find_stream_info(m_format.get(), nullptr);
-
-    const AVCodec* codec = nullptr;
-    const int index = ff().av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index == AVERROR_DECODER_NOT_FOUND)
-        return wmaOnly ? WmaUnavailable : FileFormat;
-    if (index < 0)
-        return FileFormat;
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            m_format->streams[i]->discard = AVDISCARD_ALL;
-    }
-    m_stream = m_format->streams[index];
-
+    m_container.emplace();
+    if (const int error = m_container->open(m_fd.get(), start, wmaOnly); error != Ok)
+        return error;
+    m_info.format = m_container->formatName();
+    m_stream = &m_container->stream();
+    const AVCodec* codec = m_container->codec();
     m_decoder.reset(ff().avcodec_alloc_context3(codec));
     if (!m_decoder)
         return OutOfMemory;
@@ -213,50 +164,6 @@ int FileStream::openContainer(bool prescan, bool wmaOnly)
         }
     }
     return Ok;
-}
-
-// The container's idea of the length. For PCM the bytes decide: a header
-// that promises more data than the file holds does not count.
-//
-// A codec with priming (initial padding, such as Opus's pre-skip) has it
-// dropped by the decoder itself, from its own header or from the demuxer's
-// skip-samples side data: the output counts from the first sample kept
-// (m_originPts). Matroska and WebM count their duration from the first
-// packet, priming included; FFmpeg's Ogg demuxer (5.1) counts it in granule
-// positions, which include the pre-skip while its timestamps do not. (Without
-// priming, the first frame's timestamp is not always the container's start:
-// ASF puts it a few packets late.)
-std::int64_t FileStream::containerLength() const
-{
-    const AVCodecParameters& par = *m_stream->codecpar;
-    const AVRational frame { 1, m_info.rate };
-    const bool primed = par.initial_padding > 0 && m_originPts != AV_NOPTS_VALUE;
-    std::int64_t told = -1;
-    if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0) {
-        std::int64_t end = m_stream->duration;
-        if (primed && m_stream->start_time != AV_NOPTS_VALUE)
-            end += m_stream->start_time - m_originPts;
-        told = ff().av_rescale_q(end, m_stream->time_base, frame);
-        if (primed && m_info.format == "ogg" && par.sample_rate > 0)
-            told -= ff().av_rescale_q(par.initial_padding, AVRational { 1, par.sample_rate }, frame);
-        told = std::max<std::int64_t>(told, 0);
-    }
-    const std::int64_t size = ff().avio_size(m_format->pb);
-    if (ff().av_get_exact_bits_per_sample(par.codec_id) > 0 && par.block_align > 0 && m_firstPacketPos >= 0
-        && size > 0) {
-        const std::int64_t held = (size - m_firstPacketPos) / par.block_align;
-        return told >= 0 ? std::min(told, held) : held;
-    }
-    if (told >= 0)
-        return told;
-    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
-        std::int64_t end = ff().av_rescale_q(m_format->duration, AVRational { 1, AV_TIME_BASE }, frame);
-        if (primed && m_format->start_time != AV_NOPTS_VALUE)
-            end += ff().av_rescale_q(m_format->start_time, AVRational { 1, AV_TIME_BASE }, frame)
-                - ff().av_rescale_q(m_originPts, m_stream->time_base, frame);
-        return std::max<std::int64_t>(end, 0);
-    }
-    return -1;
 }
 
 const ChannelInfo& FileStream::info() const
@@ -306,14 +213,14 @@ std::int64_t FileStream::readFrames(std::int16_t* out, std::size_t frames)
 
 bool FileStream::seekFrames(std::int64_t frame)
 {
-    if (frame < 0 || (m_index && frame > m_length) || (!m_index && m_length >= 0 && frame > lengthFrames()))
+    if (frame < 0 || (m_mp3 && frame > m_length) || (!m_mp3 && m_length >= 0 && frame > lengthFrames()))
         return fail(BadPosition, false);
     if (frame >= m_position && frame - m_position <= m_info.rate / ForwardSkipDivisor) {
         advanceTo(frame);
-    } else if (m_index) {
-        const auto target
-            = static_cast<std::size_t>((frame + m_index->leadingSkip()) / m_index->samplesPerFrame());
-        m_nextMp3Frame = target > Mp3PrerollFrames ? target - Mp3PrerollFrames : 0;
+    } else if (m_mp3) {
+        const Mp3Index& index = m_mp3->index();
+        const auto target = static_cast<std::size_t>((frame + index.leadingSkip()) / index.samplesPerFrame());
+        m_mp3->seek(target > Mp3PrerollFrames ? target - Mp3PrerollFrames : 0);
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
         m_position = frame;
@@ -332,7 +239,7 @@ bool FileStream::seekFrames(std::int64_t frame)
 
 std::size_t FileStream::indexedFrames() const
 {
-    return m_index ? m_index->frameCount() : 0;
+    return m_mp3 ? m_mp3->index().frameCount() : 0;
 }
 
 bool FileStream::decodeIndexedRun(
@@ -340,7 +247,7 @@ bool FileStream::decodeIndexedRun(
 {
     ff().avcodec_flush_buffers(m_decoder.get());
     clearPending();
-    m_nextMp3Frame = static_cast<std::size_t>(std::max<std::int64_t>(first - preroll, 0));
+    m_mp3->seek(static_cast<std::size_t>(std::max<std::int64_t>(first - preroll, 0)));
     for (bool more = count > 0; more;) {
         const Step step = decodeFrame();
         if (step == Step::Failed)
@@ -360,10 +267,10 @@ bool FileStream::decodeIndexedRun(
 bool FileStream::restart()
 {
     // Where a run left the decoder is no position: start afresh.
-    if (m_index) {
+    if (m_mp3) {
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
-        m_nextMp3Frame = 0;
+        m_mp3->seek(0);
         m_position = 0;
         return true;
     }
@@ -399,7 +306,7 @@ bool FileStream::seekContainer(std::int64_t frame)
     } else {
         const std::int64_t ts
             = m_originPts + ff().av_rescale_q(from, AVRational { 1, m_info.rate }, m_stream->time_base);
-        if (ff().avformat_seek_file(m_format.get(), m_stream->index, INT64_MIN, ts, ts, 0) >= 0) {
+        if (m_container->seek(ts)) {
             ff().avcodec_flush_buffers(m_decoder.get());
             m_decodePosition = -1;
         } else if (!rewind()) {
@@ -418,13 +325,7 @@ bool FileStream::seekContainer(std::int64_t frame)
 // reads), and a flushed one would deliver the priming as sound.
 bool FileStream::rewind()
 {
-    const std::int64_t start = m_firstPacketTs != AV_NOPTS_VALUE ? m_firstPacketTs
-        : m_stream->start_time != AV_NOPTS_VALUE                 ? m_stream->start_time
-                                                                 : 0;
-    if (ff().avformat_seek_file(m_format.get(), m_stream->index, INT64_MIN, start, start, 0) < 0
-        && ff().av_seek_frame(m_format.get(), m_stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
-    if (!reopenDecoder())
+    if (!m_container->seekToStart() || !reopenDecoder())
         return false;
     clearPending();
     m_decodePosition = 0;
@@ -458,7 +359,7 @@ FileStream::Step FileStream::fillPending()
         if (step == Step::Failed)
             return step;
         if (step == Step::End) {
-            if (m_index) {
+            if (m_mp3) {
                 // Frames that failed to decode at the very end still count.
                 if (m_position < m_length) {
                     m_silence = m_length - m_position;
@@ -481,8 +382,8 @@ FileStream::Step FileStream::fillPending()
             return fail(DecodeFailed, Step::Failed);
 
         std::int64_t start = 0;
-        if (m_index) {
-            start = m_frame->pts * m_index->samplesPerFrame() - m_index->leadingSkip();
+        if (m_mp3) {
+            start = m_frame->pts * m_mp3->index().samplesPerFrame() - m_mp3->index().leadingSkip();
         } else if (m_decodePosition >= 0) {
             start = m_decodePosition;
         } else {
@@ -500,7 +401,7 @@ FileStream::Step FileStream::fillPending()
             }
         }
         std::int64_t end = start + m_pendingFrames;
-        if (m_index)
+        if (m_mp3)
             end = std::min(end, m_length);
         else
             m_decodePosition = end;
@@ -534,7 +435,7 @@ bool FileStream::convertFrame()
 void FileStream::adoptFormat(const AVFrame& frame)
 {
     setOutput(frame.sample_rate, frame.ch_layout);
-    if (m_index)
+    if (m_mp3)
         return;
     m_originPts = timestampOf(frame);
     // WMA 1 and 2 decode every packet into frames of one fixed size, while
@@ -579,62 +480,19 @@ FileStream::Step FileStream::decodeFrame()
 
 FileStream::Step FileStream::readPacket()
 {
-    if (m_index)
-        return readMp3Packet();
-    for (int errors = 0;;) {
-        const int rc = ff().av_read_frame(m_format.get(), m_packet.get());
-        if (rc >= 0) {
-            if (m_packet->stream_index != m_stream->index) {
-                ff().av_packet_unref(m_packet.get());
-                continue;
-            }
-            if (m_packetsRead == 0) {
-                m_firstPacketPos = m_packet->pos;
-                m_firstPacketTs = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-            }
-            ++m_packetsRead;
-            return Step::Ready;
-        }
-        if (m_source.failed)
+    if (m_mp3) {
+        const Mp3PacketReader::Result result = m_mp3->read(*m_packet);
+        if (result == Mp3PacketReader::Result::Failed)
             return fail(DecodeFailed, Step::Failed);
-        if (rc == AVERROR_EOF || ff().avio_feof(m_format->pb))
+        if (result == Mp3PacketReader::Result::End)
             return Step::End;
-        if (rc != AVERROR(EAGAIN) && ++errors > MaxDemuxErrors)
+    } else {
+        const ContainerReader::Result result = m_container->read(*m_packet);
+        if (result == ContainerReader::Result::Failed)
             return fail(DecodeFailed, Step::Failed);
+        if (result == ContainerReader::Result::End)
+            return Step::End;
     }
-}
-
-// The next indexed frame as a packet whose pts is its frame number. The data
-// stays in m_window; the decoder copies it.
-FileStream::Step FileStream::readMp3Packet()
-{
-    if (m_nextMp3Frame >= m_index->frameCount())
-        return Step::End;
-    const std::int64_t offset = m_index->frameOffset(m_nextMp3Frame);
-    const auto inWindow = [&](std::size_t bytes) {
-        return offset >= m_windowOffset
-            && offset + static_cast<std::int64_t>(bytes)
-            <= m_windowOffset + static_cast<std::int64_t>(m_windowBytes);
-    };
-    const auto load = [&] {
-        const std::int64_t got = readAt(m_fd.get(), m_window.data(), Mp3WindowBytes, offset);
-        m_windowOffset = offset;
-        m_windowBytes = got > 0 ? static_cast<std::size_t>(got) : 0;
-    };
-    if (!inWindow(4))
-        load();
-    const int bytes = inWindow(4) ? Mp3Index::frameBytesAt(m_window.data() + (offset - m_windowOffset)) : 0;
-    if (bytes > 0 && !inWindow(static_cast<std::size_t>(bytes)))
-        load();
-    // The file changed or cannot be read since it was indexed.
-    if (bytes == 0 || !inWindow(static_cast<std::size_t>(bytes)))
-        return fail(DecodeFailed, Step::Failed);
-    std::uint8_t* data = m_window.data() + (offset - m_windowOffset);
-    m_packet->data = data;
-    m_packet->size = bytes;
-    m_packet->pts = static_cast<std::int64_t>(m_nextMp3Frame);
-    m_packet->dts = m_packet->pts;
-    ++m_nextMp3Frame;
     ++m_packetsRead;
     return Step::Ready;
 }

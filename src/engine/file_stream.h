@@ -4,12 +4,13 @@
 // than two channels is down-mixed to stereo (FrameConverter): the stream has
 // two channels, and its positions and lengths count stereo frames.
 //
-// The file is opened here and handed to FFmpeg as an open file, so its name
-// is never read as a protocol, option or pattern. An MP3 opened with
-// StreamPrescan is read through its own frame index (Mp3Index), straight
-// into the decoder when the file starts with a frame (after ID3v2 tags): its
-// length honours the encoder's delay and padding and seeking lands on the exact
-// sample a decode from the start would give there. Other formats seek by
+// The file is opened here and handed to FFmpeg's demuxer as an open file
+// (ContainerReader), so its name is never read as a protocol, option or
+// pattern. An MP3 opened with StreamPrescan is read through its own frame
+// index (Mp3PacketReader), straight into the decoder when the file starts
+// with a frame (after ID3v2 tags): its length honours the encoder's delay and
+// padding and seeking lands on the exact sample a decode from the start would
+// give there. Other formats seek by
 // timestamp and decode forward to the exact sample. A codec's priming
 // (initial padding, e.g. the Opus pre-skip) is never delivered and never
 // counted: position 0 is the first sample after it.
@@ -17,10 +18,10 @@
 // Not thread-safe: the engine's API serialises every call on a channel.
 
 #include "engine/channel.h"
-#include "engine/fd_io_context.h"
+#include "engine/container_reader.h"
 #include "engine/ffmpeg_handles.h"
 #include "engine/frame_converter.h"
-#include "engine/mp3_index.h"
+#include "engine/mp3_packet_reader.h"
 #include "engine/unique_fd.h"
 
 #include <cstdint>
@@ -28,7 +29,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zv::engine {
 
@@ -83,13 +83,11 @@ private:
     int start(const std::string& path, bool prescan, bool wmaOnly);
     int openIndexedMp3(Mp3Index index);
     void adoptIndex(Mp3Index index);
-    int openContainer(bool prescan, bool wmaOnly);
-    std::int64_t containerLength() const;
+    int openContainer(std::int64_t start, bool prescan, bool wmaOnly);
 
     Step fillPending();
     Step decodeFrame();
     Step readPacket();
-    Step readMp3Packet();
     void setOutput(int rate, const AVChannelLayout& layout);
     bool convertFrame();
     void adoptFormat(const AVFrame& frame);
@@ -101,21 +99,15 @@ private:
     std::int64_t framesOf(std::int64_t timestamp) const;
 
     UniqueFd m_fd;
-    FdSource m_source;
-    IoContextPtr m_io;
-    FormatContextPtr m_format;
-    AVStream* m_stream = nullptr;
+    // Where packets come from: the MP3 index when there is one, else the
+    // container. An MP3 found behind something that is not a frame has both.
+    std::optional<ContainerReader> m_container;
+    AVStream* m_stream = nullptr; // the container's, if there is one
     CodecContextPtr m_decoder;
     PacketPtr m_packet;
     FramePtr m_frame;
     FrameConverter m_converter;
-
-    // MP3 read frame by frame through the index, from a window of the file.
-    std::optional<Mp3Index> m_index;
-    std::size_t m_nextMp3Frame = 0;
-    std::vector<std::uint8_t> m_window;
-    std::int64_t m_windowOffset = 0;
-    std::size_t m_windowBytes = 0;
+    std::optional<Mp3PacketReader> m_mp3;
 
     ChannelInfo m_info;
     std::int64_t m_length = -1;
@@ -124,8 +116,6 @@ private:
         = 0; // output frame of the next decoded sample; -1 right after a container seek
     std::int64_t m_originPts = AV_NOPTS_VALUE; // of the first decoded frame
     int m_frameGrid = 0; // frames per codec frame where timestamps are too coarse to place a frame
-    std::int64_t m_firstPacketPos = -1;
-    std::int64_t m_firstPacketTs = AV_NOPTS_VALUE;
     std::int64_t m_packetsRead = 0;
     bool m_decodedAny = false;
     int m_decodeErrors = 0; // consecutive
