@@ -301,8 +301,9 @@ void TWaveformView::PaintZoomed(QPainter& painter, const QRect& inside)
         previousHigh = own ? m_picture.high[static_cast<std::size_t>(column)] : high;
         const int x = left + column;
         painter.setPen(x >= first && x <= last ? WaveColor : WaveOutsideColor);
-        painter.drawLine(
-            QPointF(x + 0.5, std::min(y(high), mid - 0.5)), QPointF(x + 0.5, std::max(y(low), mid + 0.5)));
+        // At least a pixel: a column of equal samples still shows.
+        const double top = y(high);
+        painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(y(low), top + 1)));
     }
 
     if (m_positionMs) {
@@ -325,7 +326,8 @@ void TWaveformView::PaintZoomed(QPainter& painter, const QRect& inside)
 void TWaveformView::PaintMarkers(QPainter& painter, const QRect& inside)
 {
     const int left = SlotLeft();
-    const int right = left + m_zoom.Width() - 1;
+    // A slider at Max may stand on the pixel after the slot's last.
+    const int right = left + m_zoom.Width();
     for (const TMarker marker : { TMarker::Start, TMarker::End }) {
         const int x = MarkerX(marker);
         if (x < left || x > right)
