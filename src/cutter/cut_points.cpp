@@ -16,6 +16,16 @@ std::uint32_t ClampEndPointMs(std::uint32_t ms, std::uint32_t lengthMs)
     return std::min(ms, lengthMs);
 }
 
+std::uint32_t DragPointMs(std::uint32_t ms, bool start, std::uint32_t otherMs, std::uint32_t lengthMs)
+{
+    ms = std::min(ms, lengthMs);
+    if (start && otherMs > 0 && otherMs <= lengthMs)
+        return std::min(ms, otherMs - 1);
+    if (!start && otherMs < lengthMs)
+        return std::max(ms, otherMs + 1);
+    return ms;
+}
+
 bool PointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
 {
     return startMs < endMs;

@@ -41,6 +41,28 @@ TEST(CutPoints, OnlyTheEndIsClampedAndOnlyStartBeforeEndIsInOrder)
     EXPECT_FALSE(PointsInOrder(10001, 10000));
 }
 
+TEST(CutPoints, ADraggedPointStaysInTheSourceAndOnItsSideOfTheOther)
+{
+    struct Case {
+        std::uint32_t ms;
+        bool start;
+        std::uint32_t other;
+        std::uint32_t dragged;
+    };
+    const Case cases[] = {
+        { 5000, true, 9000, 5000 }, { 9500, true, 9000, 8999 }, // a start stops short of the end
+        { 5000, false, 4000, 5000 }, { 3000, false, 4000, 4001 }, // an end just after the start
+        { 200000, false, 4000, 180000 }, { 200000, true, 190000, 180000 }, // within the source
+        { 100, true, 0, 100 }, // an end at 0 holds nothing back
+        { 180000, false, 180000, 180000 }, // nor a start at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.ms) + (c.start ? " start" : " end") + ", other " + std::to_string(c.other));
+        EXPECT_EQ(DragPointMs(c.ms, c.start, c.other, 180000), c.dragged);
+    }
+}
+
 TEST(CutPoints, ThePointTextsGrowAMinuteDigitFromOneHundredMinutes)
 {
     struct Case {

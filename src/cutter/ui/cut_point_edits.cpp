@@ -127,3 +127,18 @@ void TCutPointEdits::Leave(QLineEdit* edit)
     }
     Set(&m_end, m_source ? ClampEndPointMs(t, m_source->LengthMs()) : t);
 }
+
+void TCutPointEdits::Drag(QLineEdit* edit, std::uint32_t ms)
+{
+    if (!m_source)
+        return;
+    const std::uint32_t length = m_source->LengthMs();
+    const bool start = edit == &m_start;
+    // An other point being typed holds nothing back.
+    std::uint32_t other = start ? length : 0;
+    try {
+        other = ReadPoint(start ? m_end : m_start);
+    } catch (const std::exception&) {
+    }
+    Set(edit, DragPointMs(ms, start, other, length));
+}

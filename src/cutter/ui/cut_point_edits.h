@@ -47,6 +47,8 @@ public:
     // The edit to its slider while a range slider is being dragged.
     void FollowSlider(QLineEdit* edit, TSliderNumber slider);
     void Leave(QLineEdit* edit);
+    // The point dragged on the waveform to ms, kept by DragPointMs.
+    void Drag(QLineEdit* edit, std::uint32_t ms);
 
 private:
     bool RangeSliderDragging() const;

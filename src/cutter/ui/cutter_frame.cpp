@@ -14,7 +14,9 @@
 #include "cutter/ui/source_time_scale.h"
 #include "cutter/ui/waveform_view.h"
 #include "cutter/waveform_peaks.h"
+#include "cutter/waveform_span_peaks.h"
 #include "effects/effect_player.h"
+#include "engine/engine.h"
 #include "jobs/player.h"
 #include "settings/preference_data_module.h"
 
@@ -64,16 +66,32 @@ void TCutterFrame::CreateHelpers()
             m_effectPlayClick
                 = playing ? &TCutterFrame::btnEffectPlayClickStop : &TCutterFrame::btnEffectPlayClickStart;
         });
+    waveSource->SetPlayPosition([this] { return SourcePlayer ? SourcePlayer->PositionMs() : 0; });
+    const auto zoom = [this](double factor) {
+        return [this, factor] {
+            if (SourcePlayer)
+                waveSource->ZoomAroundMs(SourcePlayer->PositionMs(), factor);
+        };
+    };
     // A child of the page, which frees it.
     new TCutterKeys(*this,
         { btnSourcePlay, btnStartPoint, btnEndPoint, btnOpenSource,
-            [this](int deltaMs) { m_sourcePlayback->MoveBy(deltaMs); } },
+            [this](int deltaMs) { m_sourcePlayback->MoveBy(deltaMs); }, zoom(2), zoom(0.5),
+            [this] { waveSource->Fit(); } },
         { edtStartPoint, edtEndPoint });
 }
 
 void TCutterFrame::ConnectEvents()
 {
     connect(waveSource, &TWaveformView::Clicked, this, &TCutterFrame::waveSourceClick);
+    connect(waveSource, &TWaveformView::ClickedAtMs, this,
+        [this](std::uint32_t ms) { m_sourcePlayback->SeekTo(ms); });
+    connect(waveSource, &TWaveformView::MarkerDragged, this,
+        [this](TWaveformView::TMarker marker, std::uint32_t ms) {
+            m_points->Drag(marker == TWaveformView::TMarker::Start ? edtStartPoint : edtEndPoint, ms);
+        });
+    for (QLineEdit* edit : { edtStartPoint, edtEndPoint })
+        connect(edit, &QLineEdit::textChanged, this, &TCutterFrame::ShowCutPointsOnWave);
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
     connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
@@ -128,7 +146,7 @@ void TCutterFrame::DoneFrame()
 
 void TCutterFrame::FreePlayers()
 {
-    waveSource->SetPeaks(nullptr, 0);
+    waveSource->SetPeaks(nullptr, nullptr, 0, 0);
     // An error while stopping a player leaves it in place; the next player is
     // still handled.
     try {
@@ -188,6 +206,8 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
         if (const TWaveformPeaks* peaks = waveSource->Peaks(); peaks && peaks->Complete())
             FollowSourceEnd(peaks->DecodedLengthMs());
     });
+    auto spanPeaks = std::make_unique<TWaveformSpanPeaks>(path, m_post,
+        [view = waveSource](const TWaveformSpanPeaks::TPeaks& span) { view->TakeSpanPeaks(span); });
     auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
     auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
@@ -205,7 +225,10 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
     ShowSourceInfo(*SourcePlayer);
     m_cutter->SourceFile = path;
-    waveSource->SetPeaks(std::move(peaks), SourcePlayer->LengthMs());
+    zv::engine::ChannelInfo info;
+    zv::engine::channelGetInfo(SourcePlayer->Stream(), info);
+    waveSource->SetPeaks(std::move(peaks), std::move(spanPeaks), SourcePlayer->LengthMs(), info.rate);
+    ShowCutPointsOnWave();
     edtSourceFile->setText(QString::fromStdString(path));
 
     EnableGroupControls(gboxSetPos, true);
@@ -313,6 +336,23 @@ void TCutterFrame::trackBarSourceSliderAfterDrag(TSliderNumber SliderNumber)
 {
     if (SliderNumber == SliderNumber_Main)
         m_sourcePlayback->ReleaseSlider();
+}
+
+void TCutterFrame::timerMainTimer()
+{
+    m_sourcePlayback->ShowPlayerPosition();
+    // Zoomed in, the position moves between the main slider's pixels.
+    waveSource->update();
+}
+
+void TCutterFrame::ShowCutPointsOnWave()
+{
+    try {
+        const auto [start, end] = m_points->Read();
+        waveSource->SetCutPoints(start, end);
+    } catch (const std::exception&) {
+        // A point being typed: the handles stay where they were.
+    }
 }
 
 void TCutterFrame::waveSourceClick(int pixel)

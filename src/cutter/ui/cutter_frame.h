@@ -169,7 +169,7 @@ private:
     void spinStartPointBottomClick() { m_points->Step(edtStartPoint, spinStartPoint, false); }
     void spinEndPointTopClick() { m_points->Step(edtEndPoint, spinEndPoint, true); }
     void spinEndPointBottomClick() { m_points->Step(edtEndPoint, spinEndPoint, false); }
-    void timerMainTimer() { m_sourcePlayback->ShowPlayerPosition(); }
+    void timerMainTimer();
     void timerSegTimer() { m_segmentPreview->ShowProgress(); }
     void trackBarSourceSliderMainChange() { m_sourcePlayback->DragSlider(); }
     void trackBarSourceSlider1Change() { m_points->FollowSlider(edtStartPoint, SliderNumber_1); }
@@ -179,6 +179,8 @@ private:
     void trackBarSegMouseDown(double x) { m_segmentPreview->PressThumb(x); }
     void trackBarSegMouseMove(double x, bool leftDown) { m_segmentPreview->DragThumb(x, leftDown); }
     void trackBarSegMouseUp() { m_segmentPreview->ReleaseThumb(); }
+    // The handles on the waveform to the points, when both parse.
+    void ShowCutPointsOnWave();
     // A click on the waveform: as a drag of the main slider to pixel and its
     // release.
     void waveSourceClick(int pixel);

@@ -130,7 +130,8 @@ void TCutterFrame::CreateWaveform()
     waveSource = Named(new TWaveformView(*trackBarSource, gboxSetPos), "waveSource");
     const QRect bar = trackBarSource->geometry();
     waveSource->setGeometry(bar.x(), bar.y(), bar.width(), WaveHeight);
-    waveSource->setToolTip(QStringLiteral("单击把播放位置移到这里"));
+    waveSource->setToolTip(QStringLiteral(
+        "单击把播放位置移到这里；拖动绿色标记设置剪切点（按住 Shift 对齐过零点）；Ctrl+滚轮缩放"));
     for (QWidget* child : findChildren<QWidget*>()) {
         QWidget* parent = child->parentWidget();
         if (child != waveSource && (parent == this || parent == GroupBox1 || parent == gboxSetPos))

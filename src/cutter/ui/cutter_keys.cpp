@@ -9,10 +9,15 @@
 
 namespace {
 
-// One of the page's keys; the arrows only when asked.
+// One of the page's keys; the arrows and the zoom keys only when asked.
 bool IsPageKey(const QKeyEvent* key, bool arrows)
 {
     switch (key->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_0:
+        return arrows && (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
     case Qt::Key_Space:
     case Qt::Key_B:
     case Qt::Key_N:
@@ -51,6 +56,10 @@ TCutterKeys::TCutterKeys(QWidget& page, TTargets targets, std::initializer_list<
     addKey(Qt::Key_Right, true, move(1000));
     addKey(Qt::SHIFT | Qt::Key_Left, true, move(-100));
     addKey(Qt::SHIFT | Qt::Key_Right, true, move(100));
+    for (const Qt::Key in : { Qt::Key_Plus, Qt::Key_Equal })
+        addKey(in, true, [zoom = targets.zoomIn] { zoom(); });
+    addKey(Qt::Key_Minus, true, [zoom = targets.zoomOut] { zoom(); });
+    addKey(Qt::Key_0, false, [zoom = targets.zoomFit] { zoom(); });
 
     for (QLineEdit* edit : pointEdits)
         edit->installEventFilter(this);

@@ -95,6 +95,14 @@ void TSourcePlayback::MoveBy(int deltaMs)
     ShowPosition(m_player->PositionMs());
 }
 
+void TSourcePlayback::SeekTo(std::uint32_t ms)
+{
+    if (!m_player || !m_bar.isEnabled() || m_dragging)
+        return;
+    m_player->SeekMs(ms);
+    ShowPosition(m_player->PositionMs());
+}
+
 void TSourcePlayback::PlaceSlider()
 {
     if (m_player && !m_dragging)

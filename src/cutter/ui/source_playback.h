@@ -37,6 +37,9 @@ public:
     // Moves the position by deltaMs within the file, playing or not; not
     // while the main slider is held or the track bar is disabled.
     void MoveBy(int deltaMs);
+    // The position to ms, playing or not; not while the main slider is held
+    // or the track bar is disabled.
+    void SeekTo(std::uint32_t ms);
     // The main slider back on the player's position after the slot changed
     // its width; not while it is held.
     void PlaceSlider();

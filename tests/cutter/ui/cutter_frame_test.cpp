@@ -6,6 +6,7 @@
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_page_fixture.h"
+#include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
 #include "settings/preference_data_module.h"
@@ -669,6 +670,33 @@ TEST_F(CutterFrameTest, InThePointEditsSpaceAndTheLettersStayKeysWhileTheNameEdi
     EXPECT_FALSE(frame.SourcePlayer->Playing());
     EXPECT_EQ(StartText(), "00:00.000");
     EXPECT_EQ(EndText(), "00:02.000");
+}
+
+TEST_F(CutterFrameTest, PlusMinusAndZeroZoomTheWaveformAroundThePlayPositionWhileEditsKeepTheirText)
+{
+    Load(60);
+    ShowActive();
+    frame.SourcePlayer->SeekMs(30000);
+    auto* wave = Child<TWaveformView>("waveSource");
+    const int x = wave->MsToX(30000);
+    const double fit = wave->Zoom().FramesPerPixel();
+    Key(Qt::Key_Plus);
+    Key(Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 4);
+    EXPECT_NEAR(wave->MsToX(30000), x, 1) << "the play position stays where it showed";
+    Key(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 2);
+
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    name->setFocus();
+    name->clear();
+    Key(Qt::Key_0);
+    Key(Qt::Key_Minus);
+    EXPECT_EQ(name->text(), "0-");
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 2);
+    Child<QLineEdit>("edtSourceFile")->setFocus();
+    Key(Qt::Key_0);
+    EXPECT_TRUE(wave->Zoom().Fitted()) << "the read-only name gives the key up";
 }
 
 // An .m4r longer than the phone plays, after the tempo change, asks first.
