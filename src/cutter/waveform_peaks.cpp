@@ -70,9 +70,9 @@ void TWaveformPeaks::Compute()
     const bool read = ze::channelGetLevels(
         stream.get(), buckets, [this](std::size_t first, const std::uint16_t* peaks, std::size_t count) {
             {
+                // Complete only below, with the decoded length.
                 const std::lock_guard lock(m_mutex);
                 std::copy(peaks, peaks + count, m_peaks.begin() + static_cast<std::ptrdiff_t>(first));
-                m_complete = first + count == m_peaks.size();
             }
             Notify();
             return !m_cancel;
