@@ -3,8 +3,6 @@
 #include "base/app_error.h"
 #include "base/file_names.h"
 
-#include <algorithm>
-
 namespace engine = zv::engine;
 
 namespace {
@@ -31,10 +29,7 @@ std::string openErrorText(int code)
 
 engine::Handle OpenAudioStream(const std::string& fileName, std::uint32_t flags, bool prescan)
 {
-    std::string ext = ExtractFileExt(fileName);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    });
+    const std::string ext = LowerFileExt(fileName);
     if (prescan)
         flags |= engine::StreamPrescan;
     const engine::Handle stream = ext == ".wma" ? engine::streamCreateWmaFile(fileName, flags)

@@ -1,5 +1,6 @@
 #include "base/file_names.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -22,6 +23,20 @@ std::string ExtractFileExt(const std::string& path)
 {
     const std::size_t dot = extensionDot(path);
     return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string LowerFileExt(const std::string& path)
+{
+    std::string ext = ExtractFileExt(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    });
+    return ext;
+}
+
+std::string WithFormatExtension(const std::string& name, const std::string& ext)
+{
+    return LowerFileExt(name) == ext ? name : name + ext;
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext)

@@ -7,6 +7,12 @@
 bool IsValidFileName(const std::string& name);
 // The extension of the file-name part, from its last "." (dot included), or "".
 std::string ExtractFileExt(const std::string& path);
+// ExtractFileExt in lower case (ASCII letters only).
+std::string LowerFileExt(const std::string& path);
+// The name as it is when it already ends in ext (any case), else the name with
+// ext appended: "ring" and "a.wav" with ".mp3" give "ring.mp3" and "a.wav.mp3",
+// so a written file never claims a format it is not.
+std::string WithFormatExtension(const std::string& name, const std::string& ext);
 // The path with the file-name part's extension replaced by ext (appended when there is none).
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The path without the file-name part's extension.

@@ -35,6 +35,24 @@ TEST(FileNames, ExtensionsComeFromTheNamePartsLastDot)
     EXPECT_EQ(ChangeFileExt("/out.d/song", ".m4r"), "/out.d/song.m4r");
 }
 
+TEST(FileNames, WithFormatExtensionAddsTheFormatsUnlessTheNameEndsInIt)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        // name, format's extension, result
+        { "myring", ".mp3", "myring.mp3" },
+        { "合并测试", ".mp3", "合并测试.mp3" },
+        { "/out/ring", ".m4r", "/out/ring.m4r" },
+        { "ring.mp3", ".mp3", "ring.mp3" },
+        { "RING.MP3", ".mp3", "RING.MP3" },
+        { "a.wav", ".mp3", "a.wav.mp3" },
+        { "a.mp3", ".m4r", "a.mp3.m4r" },
+        { "v1.2", ".mp3", "v1.2.mp3" },
+        { "/music.d/ring", ".m4r", "/music.d/ring.m4r" },
+    };
+    for (const auto& [name, ext, result] : cases)
+        EXPECT_EQ(WithFormatExtension(name, ext), result) << name << " " << ext;
+}
+
 TEST(FileNames, IsSameFileSeesThroughLinksAndRelativePaths)
 {
     namespace fs = std::filesystem;

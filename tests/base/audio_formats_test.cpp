@@ -1,0 +1,27 @@
+#include "base/audio_formats.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AudioFormats, OpenableFilesAreKnownByTheirExtensionInAnyCase)
+{
+    for (const char* name : { "a.mp3", "/x/铃声.WMA", "b.Flac", "c.m4a", "d.opus", "e.ogg", "f.wav" })
+        EXPECT_TRUE(IsOpenableAudioFile(name)) << name;
+    for (const char* name : { "a.txt", "mp3", "/x.mp3/readme", "a.mp3.part", "" })
+        EXPECT_FALSE(IsOpenableAudioFile(name)) << name;
+}
+
+TEST(AudioFormats, TheDialogsFirstFilterListsEveryOpenableFormat)
+{
+    const std::string filter = OpenDialogFilter();
+    const std::string first
+        = filter.substr(filter.find('|') + 1, filter.find('|', filter.find('|') + 1) - filter.find('|') - 1);
+    std::string expected;
+    for (const AudioFormat& format : OpenableFormats())
+        expected += (expected.empty() ? "*" : ";*") + format.extension;
+    EXPECT_EQ(first, expected);
+    EXPECT_NE(filter.find("|所有文件 (*.*)|*.*"), std::string::npos);
+}
+
+} // namespace
