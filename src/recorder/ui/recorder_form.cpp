@@ -10,22 +10,20 @@
 #include "controls/window_font.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
+#include "recorder/ui/backing_track_group.h"
 #include "recorder/ui/level_meter.h"
+#include "recorder/ui/microphone_image.h"
+#include "recorder/ui/volume_edit.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -34,27 +32,6 @@
 namespace {
 
 constexpr const char* ErrorCaption = "错误";
-constexpr const char* AccompFilter = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|"
-                                     "Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
-
-QPixmap MicrophoneImage()
-{
-    QPixmap image(48, 48);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 70), 2));
-    p.setBrush(QColor(120, 130, 150));
-    p.drawRoundedRect(QRectF(17, 4, 14, 24), 7, 7);
-    p.setBrush(Qt::NoBrush);
-    QPainterPath stand;
-    stand.moveTo(11, 20);
-    stand.cubicTo(11, 38, 37, 38, 37, 20);
-    p.drawPath(stand);
-    p.drawLine(QPointF(24, 34), QPointF(24, 42));
-    p.drawLine(QPointF(16, 43), QPointF(32, 43));
-    return image;
-}
 
 QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent, int x, int y)
 {
@@ -62,15 +39,6 @@ QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent, int x
     label->move(x, y);
     label->adjustSize();
     return label;
-}
-
-QSpinBox* VolumeEdit(const char* name, int value, QWidget* parent)
-{
-    QSpinBox* edit = Named(new QSpinBox(parent), name);
-    edit->setRange(10, 100);
-    edit->setSingleStep(10);
-    edit->setValue(value);
-    return edit;
 }
 
 void SetTextColour(QLabel* label, const QColor& colour)
@@ -127,17 +95,8 @@ void TRecorderForm::CreateControls()
     Image1->setGeometry(336, 10, 48, 48);
     Image1->setPixmap(MicrophoneImage());
 
-    cbAccomp = Named(new QCheckBox(QStringLiteral("启用背景音乐(伴奏、卡拉OK)："), this), "cbAccomp");
-    cbAccomp->setGeometry(12, 98, 260, 22);
-    edtAccomp = Named(new QLineEdit(this), "edtAccomp");
-    edtAccomp->setGeometry(12, 124, 300, 24);
-    edtAccomp->setToolTip(QStringLiteral("请点击右侧按钮选择伴奏音乐文件"));
-    QAction* browse
-        = edtAccomp->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    connect(browse, &QAction::triggered, this, Reporting([this](bool) { edtAccompBrowse(); }));
-    edtAccompVolume = VolumeEdit("edtAccompVolume", 100, this);
-    edtAccompVolume->setGeometry(320, 124, 64, 24);
-    edtAccompVolume->setToolTip(QStringLiteral("伴奏音量(10～100)"));
+    m_backing = Named(new TBackingTrackGroup(this), "BackingTrack");
+    m_backing->setGeometry(12, 98, 372, 50);
 
     m_inputLabel = NamedLabel("lbInput", QStringLiteral("音源："), this, 12, 164);
     cbInput = Named(new QComboBox(this), "cbInput");
@@ -184,11 +143,9 @@ void TRecorderForm::ConnectEvents()
     connect(TimerRecord, &QTimer::timeout, this, &TRecorderForm::TimerRecordTimer);
     connect(TimerPlay, &QTimer::timeout, this, &TRecorderForm::TimerPlayTimer);
     connect(TimerMeter, &QTimer::timeout, this, &TRecorderForm::TimerMeterTimer);
-    connect(cbAccomp, &QCheckBox::toggled, this, &TRecorderForm::cbAccompClick);
-    connect(edtAccompVolume, &QSpinBox::valueChanged, this, &TRecorderForm::edtAccompVolumeChange);
+    connect(m_backing, &TBackingTrackGroup::VolumeChanged, this, &TRecorderForm::edtAccompVolumeChange);
     connect(edtVolume, &QSpinBox::valueChanged, this, Reporting([this](int) { edtVolumeChange(); }));
     lbFAQ->installEventFilter(this);
-    cbAccompClick();
 }
 
 bool TRecorderForm::Prepare()
@@ -225,8 +182,7 @@ void TRecorderForm::SetState(TRecordState state)
     const bool recording = state == TRecordState::Recording;
     const bool listening = state == TRecordState::Listening;
     edtVolume->setEnabled(!listening);
-    cbAccomp->setEnabled(!recording && !listening);
-    edtAccomp->setEnabled(cbAccomp->isChecked());
+    m_backing->SetChoosable(!recording && !listening);
     cbInput->setEnabled(!recording);
     SetTextColour(lbTime, recording ? Qt::red : Qt::black);
     if (!listening)
@@ -267,9 +223,9 @@ void TRecorderForm::StartRecording()
     const int item = cbInput->currentIndex();
     settings.Source = item >= 0 ? Inputs.Sources[static_cast<std::size_t>(item)].Info.Index : -1;
     settings.Volume = edtVolume->value();
-    if (cbAccomp->isChecked()) {
-        settings.BackingFile = edtAccomp->text().toStdString();
-        settings.BackingVolume = edtAccompVolume->value();
+    if (m_backing->Used()) {
+        settings.BackingFile = m_backing->File();
+        settings.BackingVolume = m_backing->Volume();
         // An empty name would record without the track the user asked for.
         if (settings.BackingFile.empty()) {
             ShowWarning("伴奏", "伴奏文件不存在，无法启用伴奏。");
@@ -339,20 +295,7 @@ void TRecorderForm::edtVolumeChange()
 
 void TRecorderForm::edtAccompVolumeChange()
 {
-    m_recording.SetBackingVolume(edtAccompVolume->value());
-}
-
-void TRecorderForm::cbAccompClick()
-{
-    edtAccomp->setEnabled(cbAccomp->isChecked());
-    edtAccompVolume->setEnabled(cbAccomp->isChecked());
-}
-
-void TRecorderForm::edtAccompBrowse()
-{
-    const std::string path = Dialogs().openFile("选择背景音乐(伴奏)", AccompFilter);
-    if (!path.empty())
-        edtAccomp->setText(QString::fromStdString(path));
+    m_recording.SetBackingVolume(m_backing->Volume());
 }
 
 // --- Listening ---

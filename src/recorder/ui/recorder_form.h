@@ -20,13 +20,12 @@
 #include <memory>
 #include <string>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTimer;
+class TBackingTrackGroup;
 class TLevelMeter;
 class TPlayer;
 
@@ -78,14 +77,12 @@ private:
     void TimerRecordTimer();
     void TimerPlayTimer();
     void TimerMeterTimer();
-    void cbAccompClick();
-    void edtAccompBrowse();
     void edtAccompVolumeChange();
     void edtVolumeChange();
     void lbFAQClick();
 
     const PostToGui m_post;
-    std::unique_ptr<TRecordInput> Input;
+    std::unique_ptr<TRecordInput> Input; // the machine's recording sources
     TRecordSourceList Inputs; // entry i is item i of cbInput
     // Expires with the window; a posted end of recording checks it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -99,21 +96,19 @@ private:
     int PlaySeconds = 0;
     TRecordState m_state = TRecordState::Idle;
 
-    QLabel* Label2;
-    QLabel* Label5;
-    QLabel* lbFAQ;
-    QLabel* Label3;
-    QLabel* Image1;
-    QCheckBox* cbAccomp;
-    QLineEdit* edtAccomp;
-    QSpinBox* edtAccompVolume;
+    QLabel* Label2; // first hint: recording what other programs play
+    QLabel* Label5; // its second line: choose a "Mix" or "混音" source
+    QLabel* lbFAQ; // the link to the help page on recording
+    QLabel* Label3; // second hint: 剪切 takes the recording to the cutter page
+    QLabel* Image1; // the microphone picture
+    TBackingTrackGroup* m_backing;
     QLabel* m_inputLabel;
-    QComboBox* cbInput;
+    QComboBox* cbInput; // the recording sources
     QLabel* m_volumeLabel;
     QSpinBox* edtVolume;
     QLabel* m_volumeNote;
     QLabel* m_timeLabel;
-    QLabel* lbTime;
+    QLabel* lbTime; // the recorded length, or the listening position and length
     TLevelMeter* LevelMeter;
     QPushButton* btnRecord;
     QPushButton* btnPlay;
