@@ -2,6 +2,7 @@
 
 #include "support/command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,12 +120,96 @@ PulseServer::~PulseServer()
     stop();
 }
 
+std::string PulseServer::load(const std::vector<std::string>& module)
+{
+    std::vector<std::string> argv { "pactl", "load-module" };
+    argv.insert(argv.end(), module.begin(), module.end());
+    const auto result = runCommand(argv);
+    if (result.exitCode != 0)
+        throw std::runtime_error(module.front() + " could not be loaded: " + result.err);
+    return result.out.substr(0, result.out.find_first_of("\r\n"));
+}
+
 void PulseServer::addSineSource(int hz)
 {
-    const auto result
-        = runCommand({ "pactl", "load-module", "module-sine-source", "frequency=" + std::to_string(hz) });
+    load({ "module-sine-source", "frequency=" + std::to_string(hz) });
+}
+
+void PulseServer::addVoiceSource(int hz)
+{
+    Added voice { "FakeVoice", {} };
+    voice.modules.push_back(
+        load({ "module-null-sink", "sink_name=voicesink", "sink_properties=device.description=Voice" }));
+    voice.modules.push_back(load({ "module-sine", "sink=voicesink", "frequency=" + std::to_string(hz) }));
+    // A null sink nobody asks a small latency of renders seconds ahead, and
+    // a source made from its monitor tells figures that wander while it
+    // settles: a steady reader keeps it at a small one, as a sound card is.
+    voice.modules.push_back(
+        load({ "module-null-sink", "sink_name=voicedump", "sink_properties=device.description=VoiceDump" }));
+    voice.modules.push_back(
+        load({ "module-loopback", "source=voicesink.monitor", "sink=voicedump", "latency_msec=20" }));
+    voice.modules.push_back(load({ "module-remap-source", "master=voicesink.monitor", "source_name=fakevoice",
+        "source_properties=device.description=FakeVoice" }));
+    m_added.push_back(std::move(voice));
+}
+
+void PulseServer::addDirectMicrophone()
+{
+    m_added.push_back({ "FakeMic",
+        { load({ "module-remap-source", "master=zvnull.monitor", "source_name=fakemic",
+            "source_properties=device.description=FakeMic" }) } });
+}
+
+void PulseServer::addLoopbackMicrophone(int latencyMs)
+{
+    Added microphone { "FakeMic2", {} };
+    microphone.modules.push_back(
+        load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
+    microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
+        "latency_msec=" + std::to_string(latencyMs) }));
+    microphone.modules.push_back(load({ "module-remap-source", "master=micsink.monitor",
+        "source_name=fakemic2", "source_properties=device.description=FakeMic2" }));
+    m_added.push_back(std::move(microphone));
+}
+
+double PulseServer::loopbackLatency() const
+{
+    // "Buffer Latency: N usec" and "Sink Latency: N usec" of the loopback's
+    // stream into micsink, as pactl lists them.
+    const auto inputs = runCommand({ "pactl", "list", "sink-inputs" });
+    double seconds = 0;
+    std::size_t at = inputs.out.find("Loopback from");
+    const std::size_t begin = inputs.out.rfind("Sink Input #", at);
+    if (at == std::string::npos || begin == std::string::npos)
+        throw std::runtime_error("no loopback is running: " + inputs.out);
+    for (const char* field : { "Buffer Latency: ", "Sink Latency: " }) {
+        const std::size_t value = inputs.out.find(field, begin);
+        if (value == std::string::npos || value > at)
+            throw std::runtime_error(std::string("the loopback tells no ") + field);
+        seconds += std::stod(inputs.out.substr(value + std::strlen(field))) / 1e6;
+    }
+    return seconds;
+}
+
+void PulseServer::removeSource(const std::string& description)
+{
+    const auto added = std::find_if(
+        m_added.begin(), m_added.end(), [&](const Added& a) { return a.description == description; });
+    if (added == m_added.end())
+        throw std::runtime_error("no source " + description + " was added");
+    for (auto module = added->modules.rbegin(); module != added->modules.rend(); ++module) {
+        const auto result = runCommand({ "pactl", "unload-module", *module });
+        if (result.exitCode != 0)
+            throw std::runtime_error("module " + *module + " could not be unloaded: " + result.err);
+    }
+    m_added.erase(added);
+}
+
+void PulseServer::suspendSource(const std::string& name, bool suspended)
+{
+    const auto result = runCommand({ "pactl", "suspend-source", name, suspended ? "1" : "0" });
     if (result.exitCode != 0)
-        throw std::runtime_error("the sine source could not be added: " + result.err);
+        throw std::runtime_error("source " + name + " could not be suspended: " + result.err);
 }
 
 void PulseServer::stop()
