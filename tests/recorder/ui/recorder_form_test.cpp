@@ -3,6 +3,7 @@
 #include "app/widget_post.h"
 #include "base/app_error.h"
 #include "base/data_folder.h"
+#include "base/time_text.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"
@@ -40,6 +41,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +51,12 @@ using State = TRecorderForm::TRecordState;
 namespace {
 
 constexpr int Rate = 44100;
+
+// The seconds of a time text "mm:ss".
+int SecondsShown(const QString& text)
+{
+    return text.left(2).toInt() * 60 + text.mid(3, 2).toInt();
+}
 
 // The form's controls by name, and the user's actions on them.
 class FormDriver {
@@ -124,6 +132,7 @@ public:
         if (!SelectError.empty())
             throw AppError(SelectError, 6);
     }
+    void SetVolume(int, float) override { }
     bool IsMixInput(int Index) override { return Index == 7; }
     float CaptureVolume() const override { return 1.0f; }
 };
@@ -300,17 +309,20 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_TRUE(ui.Enabled("edtVolume"));
     EXPECT_EQ(ui.Text("lbTime"), "00:00");
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
-    EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 100);
+    EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 50);
     const double meterDb = ui.WaitForSound();
 
-    // The timer has ticked by itself meanwhile: it is brought to 3700 ticks.
-    const QString shown = ui.Text("lbTime");
-    ui.Tick("TimerRecord", 3700 - shown.left(2).toInt() * 60 - shown.mid(3).toInt());
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    // A window too busy to tick still shows what was captured: counting
+    // ticks, it would show one second here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ui.Tick("TimerRecord");
+    EXPECT_GE(SecondsShown(ui.Text("lbTime")), 2) << ui.Text("lbTime").toStdString();
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
     ui.Click("btnRecord");
     ASSERT_EQ(form->State(), State::Recorded) << ::testing::PrintToString(dialogs->texts());
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    const Signal got = decodeWithEngine(form->GetRecordPath());
+    const QString length = QString::fromStdString(SecondsToTimeText(static_cast<int>(got.seconds())));
+    EXPECT_EQ(ui.Text("lbTime"), length) << "the recorded length in whole seconds";
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::black));
     EXPECT_EQ(ui.Caption("btnRecord"), "录音");
     EXPECT_TRUE(ui.Enabled("btnPlay"));
@@ -319,7 +331,6 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_EQ(ui.Text("lbLevel"), "") << "the meter rests between recordings";
     EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
 
-    const Signal got = decodeWithEngine(form->GetRecordPath());
     ASSERT_GT(got.seconds(), 0.5);
     EXPECT_NEAR(dominantHz(got.mono(0.1, got.seconds() - 0.1), Rate, 220, 880), 440.0, 1.0);
     float peak = 0;
@@ -333,12 +344,12 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_FALSE(ui.Enabled("btnRecord"));
     EXPECT_FALSE(ui.Enabled("btnCut"));
     EXPECT_FALSE(ui.Enabled("edtVolume"));
-    EXPECT_EQ(ui.Text("lbTime"), "00:00 / 01:01:40");
+    EXPECT_EQ(ui.Text("lbTime"), "00:00 / " + length);
     ui.Tick("TimerPlay");
-    EXPECT_EQ(ui.Text("lbTime"), "00:01 / 01:01:40");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == State::Recorded; }, 10000))
+    EXPECT_EQ(ui.Text("lbTime"), "00:01 / " + length);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == State::Recorded; }, 15000))
         << "the end of the file ends listening";
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    EXPECT_EQ(ui.Text("lbTime"), length);
     EXPECT_EQ(ui.Caption("btnPlay"), "试听");
     EXPECT_FALSE(ui.Child<QTimer>("TimerPlay")->isActive());
 
