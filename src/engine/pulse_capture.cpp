@@ -11,6 +11,8 @@ namespace {
 // About 23 ms at 44.1 kHz: the block the server is asked to hand over, so
 // the meter and a recording's end follow the sound closely.
 constexpr std::uint32_t BlockFrames = 1024;
+// The readings of the server's figure the capture's latency rests on.
+constexpr std::size_t LatencyReadings = 8;
 
 } // namespace
 
@@ -111,6 +113,7 @@ void PulseCapture::onRead(pa_stream* stream, std::size_t, void* self)
             capture->m_sink(samples + done, count);
             capture->m_delivered += static_cast<std::int64_t>(count * 2 / frameBytes);
         }
+        capture->m_lastDelivery = std::chrono::steady_clock::now();
         pa.stream_drop(stream);
     }
 }
@@ -130,10 +133,28 @@ CaptureTiming PulseCapture::timing()
     timing.outputLatency = m_connection->playbackLatency();
     const PulseConnection::Lock lock(*m_connection);
     timing.delivered = m_delivered;
+    if (m_delivered == 0)
+        return timing;
+    // The server's figure runs from the newest frame delivered; what came
+    // since is counted by the clock, so the figure held stays one.
+    const double sinceDelivery
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lastDelivery).count();
     pa_usec_t latency = 0;
     int negative = 0;
-    if (m_connection->pa().stream_get_latency(m_stream, &latency, &negative) == 0)
-        timing.inputLatency = (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
+    if (!m_latency && m_connection->pa().stream_get_latency(m_stream, &latency, &negative) == 0) {
+        m_firstLatencies.push_back(
+            (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6 - sinceDelivery);
+        if (m_firstLatencies.size() >= LatencyReadings) {
+            std::nth_element(m_firstLatencies.begin(),
+                m_firstLatencies.begin() + static_cast<std::ptrdiff_t>(m_firstLatencies.size() / 2),
+                m_firstLatencies.end());
+            m_latency = m_firstLatencies[m_firstLatencies.size() / 2];
+        }
+    }
+    if (m_latency)
+        timing.inputLatency = *m_latency + sinceDelivery;
+    else if (!m_firstLatencies.empty())
+        timing.inputLatency = m_firstLatencies.back() + sinceDelivery;
     return timing;
 }
 

@@ -5,13 +5,21 @@
 // with the server's figures for its latency and for the latency of this
 // program's playback.
 //
+// The capture's latency is the server's figure as the capture starts (the
+// median of its first readings), held from then on: the frames then arrive
+// on the source's own clock, while the figure of a source built on another
+// (a remapped monitor, a loopback) wanders by tens of milliseconds as the
+// server adjusts its buffers.
+//
 // Threads: the sink runs on the connection's loop thread; everything else on
 // any other thread.
 
 #include "engine/capture_device.h"
 #include "engine/pulse_connection.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +55,9 @@ private:
     pa_stream* m_stream = nullptr;
     // The loop's thread, or with the loop's lock held.
     std::int64_t m_delivered = 0;
+    std::chrono::steady_clock::time_point m_lastDelivery;
+    std::vector<double> m_firstLatencies; // before the newest frame, as read
+    std::optional<double> m_latency; // their median, once there are enough
     std::vector<std::int16_t> m_silence; // stands in for a hole in the stream
 };
 

@@ -41,10 +41,10 @@ constexpr float OverNoise = 6.0f;
 constexpr float Floor = 0.01f;
 constexpr std::int64_t QuietFrames = Rate / 20;
 constexpr std::int64_t PeakSearchFrames = Rate * 5 / 1000;
-// Where the output had a click is taken from the measurements of the last
-// quarter second before it arrived: they jitter, and the output may have
-// slipped (fallen behind) earlier.
-constexpr std::int64_t HandedWindow = Rate / 4;
+// Where the output had a click is taken from the measurements made while it
+// played the click, within this many frames: they jitter, and the output may
+// slip (fall behind) between clicks.
+constexpr std::int64_t HandedWindow = Rate / 10;
 
 void WriteLe(std::ofstream& out, std::uint32_t value, int bytes)
 {
@@ -116,53 +116,46 @@ std::vector<std::int64_t> FindClicks(const std::vector<float>& levels)
     return clicks;
 }
 
-// Where the output had the click track's start when a click arriving at
-// frame arrived: the median of the measurements shortly before.
-std::optional<std::int64_t> HandedAt(
-    const std::vector<TLatencyCalibration::THanded>& handed, std::int64_t frame)
+// Where the output had the click track's start while it played position
+// (frames into the track): the median of the measurements taken then, so a
+// slip of the output before or after does not count.
+std::optional<std::int64_t> HandedWhilePlaying(
+    const std::vector<TLatencyCalibration::THanded>& handed, std::int64_t position)
 {
-    std::vector<std::int64_t> recent;
+    std::vector<std::int64_t> then;
     for (const auto& measured : handed) {
-        if (measured.At <= frame && measured.At > frame - HandedWindow)
-            recent.push_back(measured.Frame);
+        if (std::abs(measured.Position - position) <= HandedWindow)
+            then.push_back(measured.Frame);
     }
-    if (recent.empty()) {
-        const auto before
-            = std::find_if(handed.rbegin(), handed.rend(), [&](const auto& m) { return m.At <= frame; });
-        if (before == handed.rend())
-            return std::nullopt;
-        return before->Frame;
-    }
-    std::nth_element(
-        recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(recent.size() / 2), recent.end());
-    return recent[recent.size() / 2];
+    if (then.empty())
+        return std::nullopt;
+    std::nth_element(then.begin(), then.begin() + static_cast<std::ptrdiff_t>(then.size() / 2), then.end());
+    return then[then.size() / 2];
 }
 
 // The round trip in frames: how much later than the output had them the
-// clicks arrived, for the shift of the pattern that the most clicks fit,
-// the median over them; none when too few do.
+// clicks arrived, for the assignment of clicks to the pattern that the most
+// of them fit, the median over them; none when too few do.
 std::optional<double> FindPattern(
     const std::vector<std::int64_t>& clicks, const std::vector<TLatencyCalibration::THanded>& handed)
 {
-    // Each click as the distance from where the output had the track's start.
-    std::vector<std::int64_t> arrived;
-    for (const std::int64_t click : clicks) {
-        if (const auto start = HandedAt(handed, click))
-            arrived.push_back(click - *start);
+    // Where each click of the pattern left the output, when that is known.
+    std::vector<std::int64_t> left;
+    for (const double at : ClickSeconds) {
+        const std::int64_t position = std::llround(at * Rate) + static_cast<std::int64_t>(PulsePeak);
+        if (const auto start = HandedWhilePlaying(handed, position))
+            left.push_back(*start + position);
     }
-    std::array<std::int64_t, ClickSeconds.size()> expected {};
-    for (std::size_t k = 0; k < expected.size(); ++k)
-        expected[k] = std::llround(ClickSeconds[k] * Rate) + static_cast<std::int64_t>(PulsePeak);
     std::vector<std::int64_t> best;
-    for (const std::int64_t click : arrived) {
-        for (const std::int64_t position : expected) {
-            const std::int64_t delay = click - position;
+    for (const std::int64_t click : clicks) {
+        for (const std::int64_t sent : left) {
+            const std::int64_t delay = click - sent;
             std::vector<std::int64_t> fitting;
-            for (const std::int64_t wanted : expected) {
-                const auto near = std::find_if(arrived.begin(), arrived.end(),
-                    [&](std::int64_t c) { return std::abs(c - (delay + wanted)) <= Tolerance; });
-                if (near != arrived.end())
-                    fitting.push_back(*near - wanted);
+            for (const std::int64_t other : left) {
+                const auto near = std::find_if(clicks.begin(), clicks.end(),
+                    [&](std::int64_t c) { return std::abs(c - (other + delay)) <= Tolerance; });
+                if (near != clicks.end())
+                    fitting.push_back(*near - other);
             }
             if (fitting.size() > best.size())
                 best = std::move(fitting);
@@ -232,7 +225,7 @@ bool TLatencyCalibration::OnBlock(ze::Handle capture, const void* data, std::uin
         : std::nullopt;
     const std::lock_guard lock(m_lock);
     if (handed)
-        m_handed.push_back({ static_cast<std::int64_t>(m_levels.size()), handed->HandedFrame });
+        m_handed.push_back({ handed->Position, handed->HandedFrame });
     if (data) {
         const auto* samples = static_cast<const std::int16_t*>(data);
         for (std::size_t i = 0; i + 1 < bytes / 2; i += Channels)

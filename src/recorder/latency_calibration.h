@@ -41,10 +41,10 @@ public:
 
     static const std::string NotHeardText;
 
-    // Where the output had the clicks' start (Frame), measured when At
-    // frames had been captured; both in capture frames.
+    // Where the output had the clicks' start (Frame, in capture frames),
+    // measured when it had handed over Position frames of them.
     struct THanded {
-        std::int64_t At;
+        std::int64_t Position;
         std::int64_t Frame;
     };
 

@@ -23,6 +23,7 @@ std::optional<TPlaybackInCapture> MeasurePlaybackInCapture(ze::Handle capture, z
     const double seconds = ze::channelBytes2Seconds(player, handed);
     if (seconds < SettleSeconds)
         return std::nullopt;
-    return TPlaybackInCapture { timing.nowFrame - std::llround(seconds * info.rate), timing.outputLatency,
+    const std::int64_t position = std::llround(seconds * info.rate);
+    return TPlaybackInCapture { timing.nowFrame - position, position, timing.outputLatency,
         timing.inputLatency };
 }

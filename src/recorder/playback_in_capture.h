@@ -14,6 +14,7 @@
 
 struct TPlaybackInCapture {
     std::int64_t HandedFrame = 0; // in capture frames
+    std::int64_t Position = 0; // the channel's frames handed to the output so far
     double OutputLatency = -1; // the server's figures in seconds; -1 unknown
     double InputLatency = -1;
 };

@@ -25,6 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The microphones hear the sink with its channels swapped, so a recording
+// tells what they heard from what was mixed in digitally.
+const std::string SwappedChannels = "channel_map=front-left,front-right";
+const std::string SwappedMaster = "master_channel_map=front-right,front-left";
+
 // The environment with name set to value.
 std::vector<std::string> environmentWith(
     std::vector<std::string> env, const std::string& name, const std::string& value)
@@ -135,6 +140,17 @@ void PulseServer::addSineSource(int hz)
     load({ "module-sine-source", "frequency=" + std::to_string(hz) });
 }
 
+void PulseServer::wake(const std::string& source)
+{
+    // Through env, which looks parec up on PATH.
+    const int pid = spawnProgram({ "/usr/bin/env", "parec", "-d", source, "--latency-msec=20" });
+    if (pid < 0)
+        throw std::runtime_error("parec could not be started");
+    std::this_thread::sleep_for(1500ms);
+    kill(pid, SIGTERM);
+    waitAtMost(pid, std::chrono::seconds(5));
+}
+
 void PulseServer::addVoiceSource(int hz)
 {
     Added voice { "FakeVoice", {} };
@@ -151,13 +167,15 @@ void PulseServer::addVoiceSource(int hz)
     voice.modules.push_back(load({ "module-remap-source", "master=voicesink.monitor", "source_name=fakevoice",
         "source_properties=device.description=FakeVoice" }));
     m_added.push_back(std::move(voice));
+    wake("fakevoice");
 }
 
 void PulseServer::addDirectMicrophone()
 {
     m_added.push_back({ "FakeMic",
         { load({ "module-remap-source", "master=zvnull.monitor", "source_name=fakemic",
-            "source_properties=device.description=FakeMic" }) } });
+            "source_properties=device.description=FakeMic", SwappedChannels, SwappedMaster }) } });
+    wake("fakemic");
 }
 
 void PulseServer::addLoopbackMicrophone(int latencyMs)
@@ -167,9 +185,11 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
     microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
         "latency_msec=" + std::to_string(latencyMs) }));
-    microphone.modules.push_back(load({ "module-remap-source", "master=micsink.monitor",
-        "source_name=fakemic2", "source_properties=device.description=FakeMic2" }));
+    microphone.modules.push_back(
+        load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
+            "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));
     m_added.push_back(std::move(microphone));
+    wake("fakemic2");
 }
 
 double PulseServer::loopbackLatency() const

@@ -57,6 +57,11 @@ private:
         std::vector<std::string> modules; // unloaded last first
     };
     std::string load(const std::vector<std::string>& module);
+    // A remapped source tells figures for its latency that are off by up to
+    // a tenth of a second for about a second after its first capture
+    // starts, as its queue settles: it is captured from once, as a source
+    // in use would have been.
+    void wake(const std::string& source);
     void stop();
 
     std::vector<Added> m_added;
