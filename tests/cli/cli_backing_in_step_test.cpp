@@ -114,14 +114,16 @@ public:
     }
 };
 
+// The loopback adapts its buffers for a while after it starts, by some
+// milliseconds a second, as a room does not: each run calibrates afresh.
 TEST_F(CliCalibrateTest, CalibratedSourceHearsTheTrackWhereItIsMixed)
 {
-    const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber("FakeMic2") });
-    ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
-    EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
-    EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr("FakeMic2="));
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
+        const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber("FakeMic2") });
+        ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
+        EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
+        EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr("FakeMic2="));
         for (const ClickCopies& click : record("FakeMic2"))
             EXPECT_NEAR(click.heardLater(), 0.0, 0.010) << "click at " << click.digital << " s";
     }

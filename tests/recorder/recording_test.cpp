@@ -153,13 +153,39 @@ TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
     EXPECT_NEAR(toneDb(soft, 440, 0.3, 1.3) - toneDb(loud, 440, 0.3, 1.3), VolumeFortyDb, 1.0);
 }
 
+// The machine's sources, counting how often one is chosen.
+class CountingSelects : public TRecordInput {
+public:
+    explicit CountingSelects(TRecordInput& sources)
+        : m_sources(sources)
+    {
+    }
+    bool Init() override { return m_sources.Init(); }
+    TInputInfoArray GetInputs() override { return m_sources.GetInputs(); }
+    void SelectInput(int Index, float Volume) override
+    {
+        ++Selects;
+        m_sources.SelectInput(Index, Volume);
+    }
+    void SetVolume(int Index, float Volume) override { m_sources.SetVolume(Index, Volume); }
+    bool IsMixInput(int Index) override { return m_sources.IsMixInput(Index); }
+    float CaptureVolume() const override { return m_sources.CaptureVolume(); }
+
+    int Selects = 0;
+
+private:
+    TRecordInput& m_sources;
+};
+
 TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
 {
-    TRecording recording(*m_input);
+    CountingSelects sources(*m_input);
+    TRecording recording(sources);
     recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 0));
     ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }, SoundDeadline));
     const double changedAt = recording.Seconds();
     recording.SetVolume(40);
+    EXPECT_EQ(sources.Selects, 1) << "a volume step changes the capture's gain, the source stays chosen";
     ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }, SoundDeadline));
     recording.Stop();
 
@@ -223,14 +249,14 @@ TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
 
 TEST_F(RecordingTest, SourceTheWindowSelectsIsUsedWhenNoneIsGiven)
 {
-    // The window selects the last mix source: a monitor of the voice's sinks,
-    // which hears the voice; the first monitor hears nothing.
+    // The window selects the last mix source: one of the monitors that hear
+    // the voice (the first monitor hears nothing).
     const TRecordSourceList list = ListRecordSources(*m_input);
     ASSERT_GE(list.Selected, 0);
-    EXPECT_TRUE(
-        list.Sources[static_cast<std::size_t>(list.Selected)].Info.Name.starts_with("Monitor of Voice"));
+    const TRecordSource& selected = list.Sources[static_cast<std::size_t>(list.Selected)];
+    EXPECT_TRUE(selected.IsMix);
     const Signal got = record(settings(-1, 100, 1.0));
-    EXPECT_GT(toneDb(got, 440, 0.2, 0.8), -20.0);
+    EXPECT_GT(toneDb(got, 440, 0.2, 0.8), -20.0) << selected.Info.Name;
 }
 
 TEST_F(RecordingTest, FailedStartsLeaveThePreviousRecordingAndNothingRunning)

@@ -3,6 +3,7 @@
 #include "support/command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -157,25 +158,35 @@ void PulseServer::addVoiceSource(int hz)
     voice.modules.push_back(
         load({ "module-null-sink", "sink_name=voicesink", "sink_properties=device.description=Voice" }));
     voice.modules.push_back(load({ "module-sine", "sink=voicesink", "frequency=" + std::to_string(hz) }));
-    // A null sink nobody asks a small latency of renders seconds ahead, and
-    // a source made from its monitor tells figures that wander while it
-    // settles: a steady reader keeps it at a small one, as a sound card is.
-    voice.modules.push_back(
-        load({ "module-null-sink", "sink_name=voicedump", "sink_properties=device.description=VoiceDump" }));
-    voice.modules.push_back(
-        load({ "module-loopback", "source=voicesink.monitor", "sink=voicedump", "latency_msec=20" }));
+    keepAwake("voicesink", voice);
     voice.modules.push_back(load({ "module-remap-source", "master=voicesink.monitor", "source_name=fakevoice",
         "source_properties=device.description=FakeVoice" }));
     m_added.push_back(std::move(voice));
     wake("fakevoice");
 }
 
-void PulseServer::addDirectMicrophone()
+void PulseServer::addDirectMicrophone(const std::string& description)
 {
-    m_added.push_back({ "FakeMic",
-        { load({ "module-remap-source", "master=zvnull.monitor", "source_name=fakemic",
-            "source_properties=device.description=FakeMic", SwappedChannels, SwappedMaster }) } });
-    wake("fakemic");
+    std::string name = description;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    Added microphone { description, {} };
+    microphone.modules.push_back(load({ "module-remap-source", "master=zvnull.monitor", "source_name=" + name,
+        "source_properties=device.description=" + description, SwappedChannels, SwappedMaster }));
+    keepAwake("zvnull", microphone);
+    m_added.push_back(std::move(microphone));
+    wake(name);
+}
+
+void PulseServer::keepAwake(const std::string& sink, Added& to)
+{
+    const std::string dump = sink + "dump" + std::to_string(m_added.size());
+    to.modules.push_back(
+        load({ "module-null-sink", "sink_name=" + dump, "sink_properties=device.description=" + dump }));
+    to.modules.push_back(
+        load({ "module-loopback", "source=" + sink + ".monitor", "sink=" + dump, "latency_msec=20" }));
+    // A new sink may take the default's place.
+    if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
+        throw std::runtime_error("zvnull could not be made the default sink");
 }
 
 void PulseServer::addLoopbackMicrophone(int latencyMs)
@@ -183,6 +194,8 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
     Added microphone { "FakeMic2", {} };
     microphone.modules.push_back(
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
+    if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
+        throw std::runtime_error("zvnull could not be made the default sink");
     microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
         "latency_msec=" + std::to_string(latencyMs) }));
     microphone.modules.push_back(

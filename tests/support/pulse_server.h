@@ -36,11 +36,13 @@ public:
     // null sink playing the tone, remapped, kept awake by a loopback into
     // another) and hears nothing the program plays.
     void addVoiceSource(int hz);
-    // "FakeMic": a plain source (no monitor) that hears the default sink at
-    // once, remapped from its monitor.
-    void addDirectMicrophone();
+    // "FakeMic" (or description; its name in lower case): a plain source (no
+    // monitor) that hears the default sink at once, remapped from its
+    // monitor with the channels swapped.
+    void addDirectMicrophone(const std::string& description = "FakeMic");
     // "FakeMic2": a plain source that hears the default sink through a
-    // loopback asked for latencyMs, into a second null sink "micsink".
+    // loopback asked for latencyMs, into a second null sink "micsink", with
+    // the channels swapped.
     void addLoopbackMicrophone(int latencyMs);
     // What the loopback of addLoopbackMicrophone reports as its own latency
     // now: its buffers and its sink's, in seconds.
@@ -57,6 +59,12 @@ private:
         std::vector<std::string> modules; // unloaded last first
     };
     std::string load(const std::vector<std::string>& module);
+    // A null sink nobody asks a small latency of renders seconds ahead: a
+    // source made from its monitor sends its first sound seconds late, and
+    // tells figures that wander while it settles. A steady reader (a
+    // loopback into another null sink) keeps it at a small latency, as a
+    // sound card is; its modules go with to.
+    void keepAwake(const std::string& sink, Added& to);
     // A remapped source tells figures for its latency that are off by up to
     // a tenth of a second for about a second after its first capture
     // starts, as its queue settles: it is captured from once, as a source

@@ -2,7 +2,9 @@
 
 #include "app/widget_post.h"
 #include "base/app_error.h"
+#include "base/audio_stream.h"
 #include "base/data_folder.h"
+#include "base/stream_guard.h"
 #include "base/time_text.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
@@ -27,18 +29,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -266,6 +272,17 @@ TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
 // over in bursts of up to 2 s, so a recording is stopped only once the meter
 // has shown sound.
 class RecorderFormServerTest : public PulseServerTest {
+public:
+    // Two plain sources that hear the null sink: FakeMicGone is taken away
+    // by the test that needs a source to stop.
+    static void SetUpTestSuite()
+    {
+        StartServer([](PulseServer& server) {
+            server.addDirectMicrophone();
+            server.addDirectMicrophone("FakeMicGone");
+        });
+    }
+
 protected:
     void SetUp() override
     {
@@ -289,9 +306,30 @@ protected:
         FormDriver(*form).ChooseSource(QStringLiteral("Sine source"));
         return form;
     }
+    // A prepared window on the source named name.
+    std::unique_ptr<TRecorderForm> FormOn(const QString& name)
+    {
+        auto form = std::make_unique<TRecorderForm>(WidgetPost());
+        EXPECT_TRUE(form->Prepare());
+        FormDriver(*form).ChooseSource(name);
+        return form;
+    }
+    // Records about a second of sound, as a user would, and stops.
+    static void RecordASecond(TRecorderForm& form)
+    {
+        const FormDriver ui(form);
+        ui.Click("btnRecord");
+        ui.WaitForSound();
+        QTest::qWait(1000);
+        ui.Click("btnRecord");
+        ASSERT_EQ(form.State(), State::Recorded);
+    }
+
     ScopedFakeDialogs dialogs;
     TempDir data;
     ScopedEnv dataHome { "XDG_DATA_HOME", data.path().string() };
+    TempDir config;
+    ScopedEnv configHome { "XDG_CONFIG_HOME", config.path().string() };
     std::optional<ScopedEnv> m_driver;
 };
 
@@ -437,6 +475,138 @@ TEST_F(RecorderFormServerTest, EncoderQuittingMidwayIsToldAndTheWindowShowsWhatI
             EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
         }
     }
+}
+
+TEST_F(RecorderFormServerTest, MixSourceWithABackingTrackRecordsTheTrackEveryRun)
+{
+    // Three runs: the capture that got nothing while the track played did so
+    // in nearly every run.
+    const std::string track = data.file("track.wav");
+    writeWav(track, sine(1000, 3.0, Rate, 2, 0.5));
+    const auto form = FormOn(QStringLiteral("Monitor of Null Output"));
+    const FormDriver ui(*form);
+    ui.Child<QCheckBox>("cbAccomp")->setChecked(true);
+    ui.Child<QLineEdit>("edtAccomp")->setText(QString::fromStdString(track));
+    ui.Child<QSpinBox>("edtVolume")->setValue(100);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        RecordASecond(*form);
+        EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+        const Signal got = decodeWithEngine(form->GetRecordPath());
+        EXPECT_GT(got.seconds(), 1.0);
+        EXPECT_EQ(
+            ui.Text("lbTime"), QString::fromStdString(SecondsToTimeText(static_cast<int>(got.seconds()))));
+        EXPECT_NEAR(toneDb(got, 1000, 0.3, got.seconds() - 0.1), 20 * std::log10(0.5), 1.0)
+            << "the track as the monitor heard it";
+    }
+}
+
+// The window after an earlier recording of this session, when the next one
+// fails for want of sound: it is told, names the source where one stopped,
+// and is back where it was, the earlier file byte for byte.
+TEST_F(RecorderFormServerTest, RecordingWithoutSoundReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        std::function<void(const FormDriver&)> meanwhile;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        { "stopped before any sound", QStringLiteral("FakeMic"),
+            [](const FormDriver& ui) {
+                Server()->suspendSource("fakemic", true);
+                ui.Click("btnRecord");
+                QTest::qWait(300);
+                ui.Click("btnRecord");
+                Server()->suspendSource("fakemic", false);
+            },
+            "没有录到任何声音，录音没有保存。" },
+        { "source gone mid-way", QStringLiteral("FakeMicGone"),
+            [](const FormDriver& ui) {
+                ui.Click("btnRecord");
+                ui.WaitForSound();
+                Server()->removeSource("FakeMicGone");
+            },
+            "音源“FakeMicGone”5 秒没有送来任何声音，录音已停止，原来的录音保持不变。" },
+    };
+    // A tone plays to the null sink, for the sources to hear.
+    const std::string toneFile = data.file("tone.wav");
+    writeWav(toneFile, sine(1000, 60.0, Rate, 2, 0.5));
+    StreamGuard tone(OpenAudioStream(toneFile, 0, false));
+    ASSERT_TRUE(zv::engine::channelPlay(tone.get(), true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto form = FormOn(c.source);
+        const FormDriver ui(*form);
+        RecordASecond(*form);
+        const QString length = ui.Text("lbTime");
+        const std::string earlier = readBytes(form->GetRecordPath());
+        dialogs->boxes.clear();
+        c.meanwhile(ui);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() != State::Recording; }, 15000));
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
+        EXPECT_TRUE(dialogs->boxes[0].text.starts_with(c.message)) << dialogs->boxes[0].text;
+        EXPECT_EQ(form->State(), State::Recorded);
+        EXPECT_EQ(ui.Text("lbTime"), length);
+        EXPECT_EQ(readBytes(form->GetRecordPath()), earlier);
+    }
+}
+
+TEST_F(RecorderFormServerTest, CalibrationStoresTheRoundTripOrTellsWhyNot)
+{
+    const auto form = FormOn(QStringLiteral("FakeMic"));
+    const FormDriver ui(*form);
+    const std::string stored = config.file("qxzelvora-latency.ini");
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+
+    ui.Click("btnCalibrate");
+    EXPECT_FALSE(ui.Enabled("btnRecord")) << "nothing else starts while the clicks play";
+    EXPECT_FALSE(ui.Enabled("btnCalibrate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Enabled("btnCalibrate"); }, 20000));
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+    EXPECT_TRUE(ui.Text("lbLatency").contains(QRegularExpression(QStringLiteral("^延迟 [0-9]+ ms$"))))
+        << ui.Text("lbLatency").toStdString();
+    EXPECT_TRUE(ui.Enabled("btnRecord"));
+    EXPECT_THAT(readBytes(stored), ::testing::HasSubstr("FakeMic="));
+
+    ui.ChooseSource(QStringLiteral("Sine source"));
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+    ui.Click("btnCalibrate");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Enabled("btnCalibrate"); }, 20000));
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "校准");
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Warning);
+    EXPECT_TRUE(dialogs->boxes[0].text.starts_with("没有在所选音源里听到校准的声音，延迟没有保存。"));
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+    EXPECT_THAT(readBytes(stored), ::testing::Not(::testing::HasSubstr("Sine")));
+}
+
+TEST_F(RecorderFormServerTest, MeterFollowsALevelChangeWithinAFifthOfASecond)
+{
+    // A loud tone plays to the null sink, which FakeMic hears.
+    const std::string toneFile = data.file("tone.wav");
+    writeWav(toneFile, sine(1000, 20.0, Rate, 2, 0.5));
+    StreamGuard tone(OpenAudioStream(toneFile, 0, false));
+    ASSERT_TRUE(zv::engine::channelPlay(tone.get(), true));
+    const auto form = FormOn(QStringLiteral("FakeMic"));
+    const FormDriver ui(*form);
+    ui.Child<QSpinBox>("edtVolume")->setValue(100);
+    ui.Click("btnRecord");
+    const double loud = ui.WaitForSound();
+    QTest::qWait(300);
+    ASSERT_EQ(runCommand({ "pactl", "set-source-volume", "fakemic", "10%" }).exitCode, 0);
+    const auto changed = std::chrono::steady_clock::now();
+    QLabel* level = ui.Child<QLabel>("lbLevel");
+    const bool followed = QTest::qWaitFor(
+        [&] { return level->text() == "-∞" || level->text().chopped(3).toDouble() < loud - 20; }, 2000);
+    const auto took
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
+    runCommand({ "pactl", "set-source-volume", "fakemic", "100%" });
+    ui.Click("btnRecord");
+    ASSERT_TRUE(followed) << "the meter stayed at " << level->text().toStdString();
+    EXPECT_LE(took.count(), 200);
 }
 
 TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
