@@ -154,9 +154,9 @@ TEST_F(CaptureTest, ServerSourceArrivesInSmallBlocksAndTellsWhereTheCaptureStand
     });
     ASSERT_NE(capture, 0u) << "error " << ze::lastError();
     std::this_thread::sleep_for(1500ms);
+    const std::uint64_t read = ze::channelGetPosition(capture);
     ze::RecordTiming timing;
     ASSERT_TRUE(ze::recordGetTiming(capture, timing));
-    const std::uint64_t read = ze::channelGetPosition(capture);
     EXPECT_TRUE(ze::streamFree(capture));
 
     const std::lock_guard guard(lock);
@@ -166,11 +166,11 @@ TEST_F(CaptureTest, ServerSourceArrivesInSmallBlocksAndTellsWhereTheCaptureStand
         longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100)
         << "the sound came in bursts";
-    // The frame taken in now lies at or after those read, by the capture's
-    // latency, which the server tells.
-    EXPECT_GE(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes));
+    // The frame taken in now lies after those read, by the capture's latency,
+    // which the server tells: a remapped monitor's may be a little below 0.
+    EXPECT_GE(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) - Rate / 50);
     EXPECT_LT(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) + Rate / 2);
-    EXPECT_GT(timing.inputLatency, -0.05);
+    EXPECT_GT(timing.inputLatency, -0.02);
     EXPECT_LT(timing.outputLatency, 0) << "nothing of this program plays";
 }
 
