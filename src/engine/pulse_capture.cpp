@@ -151,10 +151,11 @@ CaptureTiming PulseCapture::timing()
             m_latency = m_firstLatencies[m_firstLatencies.size() / 2];
         }
     }
+    timing.sinceDelivery = sinceDelivery;
     if (m_latency)
-        timing.inputLatency = *m_latency + sinceDelivery;
+        timing.inputLatency = *m_latency;
     else if (!m_firstLatencies.empty())
-        timing.inputLatency = m_firstLatencies.back() + sinceDelivery;
+        timing.inputLatency = m_firstLatencies.back();
     return timing;
 }
 

@@ -1,5 +1,6 @@
 #include "recorder/playback_in_capture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ze = zv::engine;
@@ -24,6 +25,6 @@ std::optional<TPlaybackInCapture> MeasurePlaybackInCapture(ze::Handle capture, z
     if (seconds < SettleSeconds)
         return std::nullopt;
     const std::int64_t position = std::llround(seconds * info.rate);
-    return TPlaybackInCapture { timing.nowFrame - position, position, timing.outputLatency,
-        timing.inputLatency };
+    return TPlaybackInCapture { timing.arrivingFrame - position, position,
+        std::max(timing.outputLatency, 0.0), timing.fromServer ? timing.inputLatency : 0.0 };
 }
