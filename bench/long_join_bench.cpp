@@ -99,7 +99,7 @@ int main()
 
     zv::engine::init(zv::engine::NoSoundDevice, 44100);
     TJoinnerJoin joiner;
-    joiner.Setup({ half, half }, 0, 0, 0);
+    joiner.Setup({ { half, half }, 0, 0, 0 });
     long settledKb = 0;
     long peakKb = 0;
     int blocks = 0;

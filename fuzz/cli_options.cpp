@@ -29,9 +29,13 @@ void Parse(const std::vector<std::string>& args)
         FuzzCheck(options.Volume >= 10 && options.Volume <= 100, "the recording volume is in range");
     } else if (command == "join") {
         const TJoinOptions options = ParseJoinOptions(rest);
-        FuzzCheck(!options.Files.empty() && !options.Output.empty(), "a join has files and an output");
-        for (const std::string& file : options.Files)
+        const TJoinTask& task = options.Task;
+        FuzzCheck(!task.Files.empty() && !options.Output.empty(), "a join has files and an output");
+        for (const std::string& file : task.Files)
             FuzzCheck(!file.empty(), "every file of a join has a name");
+        FuzzCheck(task.FadeIn == task.FadeOut && task.FadeIn >= 0 && task.FadeIn <= 60,
+            "a join fades in and out alike, for at most 60 s");
+        FuzzCheck(task.Gap >= -60 && task.Gap <= 60, "a join's gap is in range");
     } else if (command == "play") {
         FuzzCheck(!ParsePlayOptions(rest).Source.empty(), "play has a source");
     } else if (command == "cut") {

@@ -1,8 +1,8 @@
 // The command-line splitter that runs the encoders, and the quoting that
 // feeds it file names.
 
+#include "engine/command_line.h"
 #include "base/encoder_command.h"
-#include "engine/encoder.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 

@@ -9,6 +9,7 @@
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "joiner/ui/joinner_frame.h"
+#include "recorder/ui/recorder_form.h"
 #include "settings/preference_data_module.h"
 
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -73,6 +75,18 @@ QWidget* AboutPage()
     return page;
 }
 
+// The recorder window, modal over parent: the recording it hands over, or
+// none when nothing can be recorded or it closes without one.
+std::optional<std::string> RunRecorderWindow(QWidget* parent)
+{
+    TRecorderForm recorder(WidgetPost(), parent);
+    if (!recorder.Prepare())
+        return std::nullopt;
+    if (recorder.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return recorder.GetRecordPath();
+}
+
 } // namespace
 
 TMainForm::TMainForm(TCutterProgressForm& progressForm)
@@ -103,6 +117,7 @@ void TMainForm::CreatePages()
     TabSheet1 = new QWidget;
     CutterFrame1 = new TCutterFrame(TabSheet1);
     CutterFrame1->setObjectName(QStringLiteral("CutterFrame1"));
+    CutterFrame1->SetRecorder([this] { return RunRecorderWindow(this); });
     auto* cutterLayout = new QVBoxLayout(TabSheet1);
     cutterLayout->setContentsMargins(0, 0, 0, 0);
     cutterLayout->addWidget(CutterFrame1);

@@ -2,7 +2,8 @@
 // The main window: the page control with the cutter, joiner, help and about
 // pages. It can be resized and maximised; the pages take the room. Creating it initialises the cutter page
 // and then the joiner page; closing it stops the joiner's previews and frees the cutter's players. Local
-// files dropped on it become the cutter page's source. GUI thread only.
+// files dropped on it become the cutter page's source, and so does a recording the recorder window, which
+// the cutter page's record button opens, hands over. GUI thread only.
 
 #include "jobs/ui/widget_job_host.h"
 
@@ -59,18 +60,21 @@ protected:
 
 private:
     void CreatePages();
+    // Initialises the cutter and joiner pages once the window is built; a
+    // failure is reported and leaves Initialised false.
     void FormCreate();
 
     TWidgetJobHost m_jobHost;
     QPointer<TEqualizerForm> m_equalizer;
     TPreferenceDataModule* m_preferences = nullptr;
     bool m_initialised = false;
-    QTabWidget* JvPageControl1;
+    QTabWidget* JvPageControl1; // the page control
+    // The pages, in their order on the page control: cutter, joiner, help, about.
     QWidget* TabSheet1;
     QWidget* TabSheet4;
     QWidget* TabSheet2;
     QWidget* TabSheet3;
-    TCutterFrame* CutterFrame1;
-    TJoinnerFrame* JoinnerFrame1;
-    QPlainTextEdit* Memo1;
+    TCutterFrame* CutterFrame1; // on TabSheet1
+    TJoinnerFrame* JoinnerFrame1; // on TabSheet4
+    QPlainTextEdit* Memo1; // the help text, on TabSheet2
 };

@@ -4,6 +4,7 @@
 #include "base/time_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -201,7 +202,10 @@ bool TEffectOptions::HasEffects() const
     return GainDb || TempoPercent || FadeInMs || FadeOutMs || EqBands || !EqPresetFile.empty();
 }
 
-std::string UsageText()
+namespace {
+
+// The help text with {fade} and {gap} for the join's defaults.
+std::string UsageTemplate()
 {
     return "用法：\n"
            "  zelvora-cli info SOURCE\n"
@@ -243,8 +247,8 @@ std::string UsageText()
            "\n"
            "join 按给出的顺序把各文件合并成一个 MP3 文件（名字照原样使用），写成后把路径写到标准输出：\n"
            "  -o, --output FILE       输出文件\n"
-           "  --fade SECONDS          前后衔接时的淡入淡出时长，0 到 60 秒，默认 0.5\n"
-           "  --gap SECONDS           文件之间的间隔，-60 到 60 秒，默认 -0.5；小于 0 时前后重叠\n"
+           "  --fade SECONDS          前后衔接时的淡入淡出时长，0 到 60 秒，默认 {fade}\n"
+           "  --gap SECONDS           文件之间的间隔，-60 到 60 秒，默认 {gap}；小于 0 时前后重叠\n"
            "  --bitrate KBPS          同 cut，默认 128\n"
            "  --force                 覆盖已经存在的输出文件\n"
            "\n"
@@ -269,6 +273,29 @@ std::string UsageText()
            "退出码为 1。\n"
            "\n"
            "退出码：0 输出文件已完整写成（play：已放完；sources：已列出）；1 失败；2 命令行有误。\n";
+}
+
+// The shortest text that reads back as value: 0.5, -0.5.
+std::string NumberText(double value)
+{
+    std::array<char, 32> text {};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+void ReplaceMark(std::string& text, const std::string& mark, const std::string& value)
+{
+    text.replace(text.find(mark), mark.size(), value);
+}
+
+} // namespace
+
+std::string UsageText()
+{
+    std::string text = UsageTemplate();
+    ReplaceMark(text, "{fade}", NumberText(DefaultJoinFade));
+    ReplaceMark(text, "{gap}", NumberText(DefaultJoinGap));
+    return text;
 }
 
 std::string ShortUsageText()
@@ -401,17 +428,19 @@ TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
 {
     const TRawArgs raw = SplitArgs(args, { "--output", "--fade", "--gap", "--bitrate" }, { "--force" });
     TJoinOptions options;
-    options.Files = raw.Files;
-    if (options.Files.empty())
+    TJoinTask& task = options.Task;
+    task.Files = raw.Files;
+    if (task.Files.empty())
         throw TUsageError("缺少要合并的文件");
-    if (std::find(options.Files.begin(), options.Files.end(), "") != options.Files.end())
+    if (std::find(task.Files.begin(), task.Files.end(), "") != task.Files.end())
         throw TUsageError("要合并的文件名为空");
     options.Output = RequiredOutput(raw);
-    if (const auto* fade = Value(raw, "--fade"))
-        options.FadeSeconds
-            = ParseInRange(*fade, "--fade", 0, 60, "选项 --fade 的淡变时长必须在 0 到 60 秒之间");
+    if (const auto* fade = Value(raw, "--fade")) {
+        task.FadeIn = ParseInRange(*fade, "--fade", 0, 60, "选项 --fade 的淡变时长必须在 0 到 60 秒之间");
+        task.FadeOut = task.FadeIn;
+    }
     if (const auto* gap = Value(raw, "--gap"))
-        options.GapSeconds = ParseInRange(*gap, "--gap", -60, 60, "选项 --gap 的间隔必须在 -60 到 60 秒之间");
+        task.Gap = ParseInRange(*gap, "--gap", -60, 60, "选项 --gap 的间隔必须在 -60 到 60 秒之间");
     if (const auto* bitrate = Value(raw, "--bitrate"))
         options.Bitrate = ParseBitrate(*bitrate);
     options.Force = Value(raw, "--force") != nullptr;

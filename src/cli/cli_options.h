@@ -2,6 +2,7 @@
 // The command line of zelvora-cli: parsing and checking, nothing else.
 
 #include "jobs/output_format.h"
+#include "joiner/join_task.h"
 
 #include <array>
 #include <cstdint>
@@ -41,10 +42,8 @@ struct TCutOptions : TEffectOptions {
 
 // Timing and bit rate as the joiner page starts them.
 struct TJoinOptions {
-    std::vector<std::string> Files; // in join order
+    TJoinTask Task; // --fade gives both its fades
     std::string Output;
-    double FadeSeconds = 0.5; // fade-out of each file but the last and fade-in of each but the first
-    double GapSeconds = -0.5; // above 0 a pause, below 0 an overlap
     int Bitrate = 128;
     bool Force = false;
 };

@@ -38,6 +38,8 @@ int Cut(const TCutOptions& options, TTerminalCutHost& host)
     cutter.Execute(options.StartMs, options.EndMs, options.Output, options.Bitrate, options.Format);
     if (!host.Completed())
         return 1;
+    if (!cutter.EarlyEndNote.empty())
+        std::cerr << cutter.EarlyEndNote << '\n';
     std::cout << output << '\n';
     return 0;
 }

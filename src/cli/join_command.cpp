@@ -1,13 +1,11 @@
 #include "join_command.h"
 
-#include "base/app_error.h"
-#include "base/audio_stream.h"
 #include "base/file_names.h"
-#include "base/stream_guard.h"
 #include "engine/engine.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
 #include "jobs/windows_restorer.h"
+#include "joiner/file_seconds.h"
 #include "joiner/joinner_join.h"
 #include "terminal_cut_host.h"
 
@@ -17,28 +15,6 @@
 
 namespace ze = zv::engine;
 
-namespace {
-
-// Opens every file as the page does when it lists it, so an unreadable one
-// is refused before anything is written. Returns the sum of their lengths.
-double ListSeconds(const std::vector<std::string>& files)
-{
-    double total = 0;
-    for (const std::string& file : files) {
-        StreamGuard stream;
-        try {
-            stream.reset(OpenAudioStream(file, ze::StreamDecode, true));
-        } catch (const AppError& error) {
-            throw AppError(FileOpenFailedText(file, error.what()), error.engineCode());
-        }
-        const double seconds = ze::channelBytes2Seconds(stream.get(), ze::channelGetLength(stream.get()));
-        total += std::max(seconds, 0.0);
-    }
-    return total;
-}
-
-} // namespace
-
 int RunJoin(const TJoinOptions& options)
 {
     ze::loadDecodersInBackground();
@@ -47,16 +23,19 @@ int RunJoin(const TJoinOptions& options)
     TTerminalCutHost::CatchInterrupts();
 
     const std::string output = AbsoluteOrAsGiven(options.Output);
-    if (!OutputIsNoInput(output, options.Files))
+    const TJoinTask& task = options.Task;
+    if (!OutputIsNoInput(output, task.Files))
         return 1;
-    const double gaps = static_cast<double>(options.Files.size() - 1) * options.GapSeconds;
-    // The mix's length when no overlap is longer than a file.
-    const double expectedSeconds = ListSeconds(options.Files) + gaps;
+    const double gaps = static_cast<double>(task.Files.size() - 1) * task.Gap;
+    // Every file is opened first, so an unreadable one is refused before
+    // anything is written. The mix's length when no overlap is longer than a
+    // file.
+    const double expectedSeconds = FilesSeconds(task.Files) + gaps;
     RefuseExistingOutput(output, options.Force);
 
     TJoinnerJoin joiner;
     joiner.Bitrate = options.Bitrate;
-    joiner.Setup(options.Files, options.FadeSeconds, options.FadeSeconds, options.GapSeconds);
+    joiner.Setup(task);
     joiner.OnProgress = [&host, expectedSeconds](double seconds) {
         if (expectedSeconds > 0) {
             const int percent = static_cast<int>(std::min(seconds * 100 / expectedSeconds, 100.0));

@@ -4,6 +4,8 @@
 #include "base/audio_stream.h"
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
+#include "base/time_text.h"
+#include "cutter/cut_points.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -29,6 +32,23 @@ namespace {
 [[noreturn]] void FailWithEngineError(const std::string& text)
 {
     FailWithCode(text, ze::lastError());
+}
+
+// The source's length as the engine now knows it, in ms; its real end once
+// a decode has reached it.
+std::optional<std::uint32_t> KnownLengthMs(ze::Handle channel)
+{
+    const std::uint64_t bytes = ze::channelGetLength(channel);
+    if (bytes == ze::NoPosition)
+        return std::nullopt;
+    const double ms = std::floor(ze::channelBytes2Seconds(channel, bytes) * 1000.0);
+    return static_cast<std::uint32_t>(std::min(ms, double { std::numeric_limits<std::uint32_t>::max() }));
+}
+
+[[noreturn]] void FailStartBeyondRealEnd(std::uint32_t realEndMs)
+{
+    throw AppError(
+        "源文件在 " + MsToTimeText(realEndMs) + " 处提前结束，“开始时间”不在它之前，没有可剪切的内容。");
 }
 
 } // namespace
@@ -120,6 +140,7 @@ std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputForma
 void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
     TOutputFormat format)
 {
+    RealEndMs.reset();
     if (!CutPointsInOrder(startMs, endMs))
         return;
     const std::string output = FinalOutputPath(outputPath, format);
@@ -146,15 +167,18 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     m_host.SetTexts("正在剪切", "正在剪切，请稍等……");
     m_host.ShowProgress();
 
+    EarlyEndNote.clear();
     EncodeSegment(tempo.get(), startMs, endMs, *job, bitrate, format);
 
-    if (m_host.AskShowFile("剪切完成", "剪切完成，要打开文件所在目录吗？"))
+    const std::string question = "剪切完成，要打开文件所在目录吗？";
+    if (m_host.AskShowFile("剪切完成", EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
         m_host.ShowFile(output);
 }
 
 void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32_t endMs, TOutputJob& job,
     int bitrate, TOutputFormat format)
 {
+    const std::uint32_t sourceEndMs = endMs;
     if (DecodeEffects.Enabled && DecodeEffects.TempoOn) {
         ze::channelSetAttribute(tempo, ze::Attribute::Tempo, DecodeEffects.TempoPercent);
         // The source segment yields (end - start) / ratio of output.
@@ -170,8 +194,16 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     const std::uint64_t endBytes = ze::channelSeconds2Bytes(tempo, endMs / 1000.0);
     // Reading on from wherever the stream stands would write the wrong part.
     if (startBytes == ze::NoPosition || endBytes == ze::NoPosition
-        || !ze::channelSetPosition(tempo, startBytes))
-        FailWithEngineError("无法定位到“开始时间”，剪切失败");
+        || !ze::channelSetPosition(tempo, startBytes)) {
+        // Seeking there may be what showed that the source ends early.
+        const int code = ze::lastError();
+        const std::optional<std::uint32_t> realEnd = KnownLengthMs(tempo);
+        if (code == ze::BadPosition && realEnd && *realEnd <= startMs) {
+            RealEndMs = realEnd;
+            FailStartBeyondRealEnd(*realEnd);
+        }
+        FailWithCode("无法定位到“开始时间”，剪切失败", code);
+    }
 
     if (job.Command.empty())
         job.Command = EncoderCommandFor(format, bitrate, job.Partial->Path());
@@ -207,7 +239,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         if (got < 0 && ze::lastError() != ze::Ended)
             FailWithEngineError("读取源文件失败，输出文件没有写成");
         if (got <= 0)
-            break; // the source ended before the end point: the file holds what there was
+            break;
         done += got;
         const int percent = static_cast<int>(done * 100 / total);
         if (percent > m_host.GetProgress()) {
@@ -229,13 +261,28 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     const double seconds = info.rate > 0 && info.channels > 0
         ? static_cast<double>(done) / (2.0 * info.channels * info.rate)
         : 0.0;
+    // A source that ends before the end point, though its container said
+    // otherwise (a download cut off): keep what exists and say so. A few ms
+    // short is the tempo's rounding, or a container's rounding of its length.
+    const std::uint32_t realEnd = KnownLengthMs(tempo).value_or(startMs);
+    if (encoderAlive && done == 0 && total > 0) {
+        RealEndMs = realEnd;
+        FailStartBeyondRealEnd(realEnd);
+    }
+    if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < sourceEndMs) {
+        RealEndMs = realEnd;
+        char written[32];
+        std::snprintf(written, sizeof written, "%.2f", seconds);
+        EarlyEndNote
+            = "源文件在 " + MsToTimeText(realEnd) + " 处提前结束，只剪切到这里（" + written + " 秒）";
+    }
     CheckEncoderResult(encoderAlive && finished, code, job.Partial->Path(), seconds);
     job.Partial->Commit();
 }
 
 bool TCutter::CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
 {
-    if (startMs < endMs)
+    if (PointsInOrder(startMs, endMs))
         return true;
     Dialogs().message("“开始时间”必须小于“结束时间”。");
     return false;

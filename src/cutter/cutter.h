@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TCutter {
@@ -31,6 +32,19 @@ public:
     // The written segment ramps each edge that does not fade (see
     // edge_ramps.h); off for sample-exact copies.
     bool RampEdges = true;
+    // After Execute: when the source ended before the end point (its
+    // container promised more than it holds), the words that say where it
+    // ended and how much was written; the completion question begins with
+    // them. Empty after a complete cut.
+    std::string EarlyEndNote;
+    // After Execute, successful or not: where the source really ends when
+    // the cut found it ending more than EarlyEndToleranceMs before the end
+    // point (or at or before the start point); none otherwise.
+    std::optional<std::uint32_t> RealEndMs;
+    // How far short of a point the source's real end must lie to count as
+    // an early end: a few ms are a container's rounding of its length, or
+    // the tempo's rounding.
+    static constexpr std::uint32_t EarlyEndToleranceMs = 10;
 
     // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
     // is AAC in MP4 under the ".m4r" extension. end <= start only shows the
@@ -38,7 +52,8 @@ public:
     // (through any link or path) is refused. Throws AppError on any failure,
     // after restoring the windows; the output path is then exactly as before.
     // On success the file is complete, checked, and the completion question
-    // was asked; a source that ends before endMs gives the part up to its end.
+    // was asked; a source that ends before endMs gives the part up to its
+    // end (see EarlyEndNote), one that ends at or before startMs fails.
     void Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
         TOutputFormat format);
 
@@ -55,8 +70,8 @@ public:
     // unchanged. Throws AppError as Execute's open does.
     zv::engine::Handle OpenSource();
 
-    // The one owner of the points' rule: true when start < end; otherwise
-    // shows the program's message and returns false.
+    // The points' order (PointsInOrder) as every caller checks it: true when
+    // in order; otherwise shows the program's message and returns false.
     static bool CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs);
     // The absolute path Execute writes for this output path and format.
     static std::string FinalOutputPath(const std::string& outputPath, TOutputFormat format);

@@ -41,6 +41,12 @@ bool TWaveformPeaks::Failed() const
     return m_failed;
 }
 
+std::uint32_t TWaveformPeaks::DecodedLengthMs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_decodedLengthMs;
+}
+
 // The computing thread.
 void TWaveformPeaks::Compute()
 {
@@ -64,9 +70,9 @@ void TWaveformPeaks::Compute()
     const bool read = ze::channelGetLevels(
         stream.get(), buckets, [this](std::size_t first, const std::uint16_t* peaks, std::size_t count) {
             {
+                // Complete only below, with the decoded length.
                 const std::lock_guard lock(m_mutex);
                 std::copy(peaks, peaks + count, m_peaks.begin() + static_cast<std::ptrdiff_t>(first));
-                m_complete = first + count == m_peaks.size();
             }
             Notify();
             return !m_cancel;
@@ -77,7 +83,19 @@ void TWaveformPeaks::Compute()
             m_failed = true;
         }
         Notify();
+        return;
     }
+    if (m_cancel)
+        return;
+    // Having decoded to the end, the stream knows its real length: a file
+    // cut off mid-way delivers fewer buckets than its stated length asked for.
+    const double seconds = ze::channelBytes2Seconds(stream.get(), ze::channelGetLength(stream.get()));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_complete = true;
+        m_decodedLengthMs = static_cast<std::uint32_t>(std::clamp(seconds * 1000.0, 0.0, 4294967295.0));
+    }
+    Notify();
 }
 
 // Hands the news to the owner's thread, which may have let the object go

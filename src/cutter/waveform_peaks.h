@@ -45,6 +45,10 @@ public:
     bool Complete() const;
     // The file could not be opened or read: there is nothing to draw.
     bool Failed() const;
+    // Once Complete: the length the decode found, in whole milliseconds,
+    // which is shorter than the stated one for a file cut off mid-way; 0
+    // before.
+    std::uint32_t DecodedLengthMs() const;
 
 private:
     void Compute();
@@ -58,10 +62,11 @@ private:
     const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::atomic<bool> m_cancel { false };
 
-    mutable std::mutex m_mutex; // guards the three below
+    mutable std::mutex m_mutex; // guards the four below
     std::vector<std::uint16_t> m_peaks;
     bool m_complete = false;
     bool m_failed = false;
+    std::uint32_t m_decodedLengthMs = 0;
 
     std::thread m_thread; // last: starts once everything above exists
 };

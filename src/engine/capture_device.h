@@ -15,8 +15,6 @@ namespace zv::engine {
 struct CaptureTiming {
     // Frames handed to the sink so far.
     std::int64_t delivered = 0;
-    // Seconds since the newest of them were handed over, by the clock.
-    double sinceDelivery = 0;
     // Seconds from the source taking a frame in until it is handed over, as
     // the sound server tells it; none without a server.
     std::optional<double> inputLatency;

@@ -140,9 +140,7 @@ bool CaptureStream::timing(RecordTiming& timing)
     if (!m_device)
         return fail(Ended, false);
     const CaptureTiming device = m_device->timing();
-    timing.arrivingFrame = device.delivered + std::lround(device.sinceDelivery * m_info.rate);
-    timing.nowFrame = timing.arrivingFrame;
-    timing.fromServer = device.inputLatency.has_value();
+    timing.nowFrame = device.delivered;
     timing.inputLatency = device.inputLatency.value_or(-1.0);
     timing.outputLatency = device.outputLatency.value_or(-1.0);
     if (device.inputLatency)

@@ -1,14 +1,19 @@
 #pragma once
 // An external encoder program fed through its standard input: a WAV header
-// with unknown sizes, then 16-bit PCM. Started without a shell, in a process
-// group of its own, so that ending it also ends whatever it started.
+// with unknown sizes, then 16-bit PCM. It runs as a ChildProcess: without a
+// shell, in a process group of its own, so that ending it also ends whatever
+// it started.
 //
 // Any thread may call any member; one encoder's calls take turns, and a write
 // that waits for the encoder keeps the others waiting.
 
+#include "engine/child_process.h"
+#include "engine/engine.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,8 @@ public:
     // Makes every encoder launched before the call give up at once: a write
     // stops waiting and fails, stop stops waiting and ends the encoder (asked
     // to terminate, killed after a short grace) with EncoderFailed.
-    // Encoders launched later are not affected. Async-signal-safe.
+    // Encoders launched later are not affected. Async-signal-safe (it is
+    // ChildProcess::abortAll).
     static void abortAll();
     ~Encoder(); // stops the encoder if it still runs
 
@@ -58,13 +64,25 @@ public:
     bool active() const;
 
 private:
-    struct Process;
-    explicit Encoder(std::unique_ptr<Process> process);
-    std::unique_ptr<Process> m_process;
-};
+    Encoder(std::unique_ptr<ChildProcess> child, std::chrono::milliseconds stallTimeout);
 
-// Splits a command line into words as a POSIX shell would split plain words
-// and double-quoted strings; nothing is expanded or executed.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
+    bool send(const unsigned char* data, std::size_t bytes);
+    void giveUp(int reason);
+    bool flush();
+    void finish();
+
+    // Guards every member, so the data path, the is-active query and stop
+    // may come from different threads.
+    mutable std::mutex m_mutex;
+    std::unique_ptr<ChildProcess> m_child; // until finished
+    std::chrono::milliseconds m_stallTimeout;
+    std::vector<unsigned char> m_pending; // batched for the next write
+    bool m_taking = true; // every byte so far reached the encoder
+    bool m_begun = false; // the WAV header has been sent
+    bool m_finished = false;
+    int m_endReason = Ok; // why we ended it, if we did
+    int m_error = Ok; // of finishing
+    std::string m_errorText;
+};
 
 } // namespace zv::engine

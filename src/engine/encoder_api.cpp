@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include "engine/channel.h"
+#include "engine/command_line.h"
 #include "engine/encoder.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"

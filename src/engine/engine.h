@@ -341,18 +341,13 @@ std::int64_t recordGetAvailable(Handle capture);
 // Where a capture stands in time, for placing what the output plays against
 // what the source hears. Frames count as the capture's position counts them.
 struct RecordTiming {
-    // The capture's frame that arrives at this moment: the frames delivered
-    // so far (read or waiting), counted on by the clock since the newest.
-    std::int64_t arrivingFrame = 0;
-    // The capture's frame the source takes in at this moment: arrivingFrame
-    // plus those on their way, when the sound server tells the capture's
-    // latency (its figure as the capture started, held).
+    // The capture's frame the source takes in at this moment: the frames
+    // delivered so far (read or waiting), plus those on their way when the
+    // sound server tells the capture's latency.
     std::int64_t nowFrame = 0;
     // The sound server's figures, -1 when there is none: seconds from the
-    // source taking a frame in until the capture delivers it (it may be a
-    // little below 0 for a monitor), and from the engine's output handing a
-    // frame to its playback stream until it sounds.
-    bool fromServer = false;
+    // source taking a frame in until the capture delivers it, and from the
+    // engine's output handing a frame to its playback stream until it sounds.
     double inputLatency = -1;
     double outputLatency = -1;
 };

@@ -1,7 +1,5 @@
 #include "engine/file_stream.h"
 
-#include "engine/asf_protection.h"
-#include "engine/downmix.h"
 #include "engine/error.h"
 #include "engine/fd_read.h"
 
@@ -23,50 +21,6 @@ constexpr int ForwardSkipDivisor = 2;
 // Before the first frame has decoded, this many failures in a row mean the
 // data is not what the container claims.
 constexpr int MaxDecodeErrorsAtOpen = 64;
-// Demuxer errors in a row before reading counts as failed.
-constexpr int MaxDemuxErrors = 64;
-constexpr std::size_t Mp3WindowBytes = 64 * 1024;
-// An MP3 of more frames than this (about ten minutes at 44.1 kHz) has its
-// levels sketched rather than decoded in full: it bounds their time.
-constexpr std::size_t LevelsDecodeBudget = 24000;
-// Frames decoded before a sketched run and not measured: the bit reservoir
-// and the filter bank reach back into them.
-constexpr std::size_t LevelsPrerollFrames = 2;
-// Frames a sketched run measures, at least.
-constexpr std::int64_t LevelsRunFrames = 12;
-constexpr std::size_t LevelsBlockFrames = 4096;
-
-// Nested opens would let a playlist or reference file reach other files or
-// the network.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR(EPERM);
-}
-
-std::string firstName(const char* names)
-{
-    const std::string all = names ? names : "";
-    return all.substr(0, all.find(','));
-}
-
-// The layout swresample and comparisons use: native order, or the default
-// order for the channel count.
-AVChannelLayout normalized(const AVChannelLayout& layout)
-{
-    AVChannelLayout out {};
-    if (layout.order == AV_CHANNEL_ORDER_NATIVE)
-        ff().av_channel_layout_from_mask(&out, layout.u.mask);
-    else
-        ff().av_channel_layout_default(&out, layout.nb_channels);
-    return out;
-}
-
-bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b)
-{
-    const AVChannelLayout na = normalized(a);
-    const AVChannelLayout nb = normalized(b);
-    return ff().av_channel_layout_compare(&na, &nb) == 0;
-}
 
 std::int64_t timestampOf(const AVFrame& frame)
 {
@@ -98,18 +52,17 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
     struct stat st { };
     if (!m_fd || ::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return FileOpen;
-    m_source.fd = m_fd.get();
     // Leading ID3v2 tags can hold megabytes of pictures, which FFmpeg would
     // probe, load and keep; we need none of their contents.
-    m_source.start = Mp3Index::leadingTagBytes(m_fd.get());
-    if (::lseek(m_fd.get(), static_cast<off_t>(m_source.start), SEEK_SET) < 0)
+    const std::int64_t audioStart = Mp3Index::leadingTagBytes(m_fd.get());
+    if (::lseek(m_fd.get(), static_cast<off_t>(audioStart), SEEK_SET) < 0)
         return FileOpen;
     // What starts with an MPEG audio frame is indexed before FFmpeg is asked,
     // so the scan overlaps a load still running in the background. The
     // container decides below whether the index is used.
     std::optional<Mp3Index> index;
     std::uint8_t header[4];
-    if (prescan && readAt(m_fd.get(), header, sizeof header, m_source.start) == sizeof header
+    if (prescan && readAt(m_fd.get(), header, sizeof header, audioStart) == sizeof header
         && Mp3Index::frameBytesAt(header) > 0)
         index = Mp3Index::build(m_fd.get());
     // Waits here for a load started in the background. An indexed MP3 needs
@@ -123,7 +76,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
     } else {
         if (!ffmpegLibrary())
             return DecoderLibraryMissing;
-        if (const int error = openContainer(prescan, wmaOnly); error != Ok)
+        if (const int error = openContainer(audioStart, prescan, wmaOnly); error != Ok)
             return error;
     }
 
@@ -134,7 +87,7 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
 
     // Decode up to the first output to be sure the data is what it claims.
     const Step first = fillPending();
-    if (m_source.failed)
+    if (m_container && m_container->sourceFailed())
         return FileOpen;
     if (first == Step::Failed || (first == Step::End && m_packetsRead > 0 && !m_decodedAny))
         return FileFormat;
@@ -145,11 +98,10 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
         const AVCodecParameters& par = *m_stream->codecpar;
         if (par.sample_rate <= 0 || par.ch_layout.nb_channels <= 0)
             return FileFormat;
-        m_info.rate = par.sample_rate;
-        adoptLayout(par.ch_layout);
+        setOutput(par.sample_rate, par.ch_layout);
     }
     if (m_length < 0)
-        m_length = containerLength();
+        m_length = m_container->lengthFrames(m_info.rate, m_originPts);
 
     setError(Ok);
     return Ok;
@@ -178,48 +130,17 @@ int FileStream::openIndexedMp3(Mp3Index index)
 void FileStream::adoptIndex(Mp3Index index)
 {
     m_length = index.lengthFrames();
-    m_index = std::move(index);
-    m_window.resize(Mp3WindowBytes + AV_INPUT_BUFFER_PADDING_SIZE);
+    m_mp3.emplace(m_fd.get(), std::move(index));
 }
 
-int FileStream::openContainer(bool prescan, bool wmaOnly)
+int FileStream::openContainer(std::int64_t start, bool prescan, bool wmaOnly)
 {
-    m_io = makeFdIoContext(m_source);
-    AVFormatContext* context = ff().avformat_alloc_context();
-    if (!m_io || !context) {
-        ff().avformat_free_context(context);
-        return OutOfMemory;
-    }
-    context->pb = m_io.get();
-    context->io_open = refuseNestedOpen;
-    // Frees the context on failure.
-    if (ff().avformat_open_input(&context, nullptr, nullptr, nullptr) < 0)
-        return m_source.failed ? FileOpen : FileFormat;
-    m_format.reset(context);
-
-    m_info.format = firstName(m_format->iformat->name);
-    const bool asf = m_info.format == "asf";
-    if (wmaOnly && !asf)
-        return FileFormat;
-    // Whatever the name, a protected file would only decode to noise.
-    if (asf && (asfIsProtected(m_fd.get()) || ff().av_dict_get(m_format->metadata, "encryption", nullptr, 0)))
-        return WmaProtected;
-    // A failure leaves some parameters unknown; the first decoded frame
-    // settles whether the stream is usable.
-    ff().avformat_find_stream_info(m_format.get(), nullptr);
-
-    const AVCodec* codec = nullptr;
-    const int index = ff().av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index == AVERROR_DECODER_NOT_FOUND)
-        return wmaOnly ? WmaUnavailable : FileFormat;
-    if (index < 0)
-        return FileFormat;
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            m_format->streams[i]->discard = AVDISCARD_ALL;
-    }
-    m_stream = m_format->streams[index];
-
+    m_container.emplace();
+    if (const int error = m_container->open(m_fd.get(), start, wmaOnly); error != Ok)
+        return error;
+    m_info.format = m_container->formatName();
+    m_stream = &m_container->stream();
+    const AVCodec* codec = m_container->codec();
     m_decoder.reset(ff().avcodec_alloc_context3(codec));
     if (!m_decoder)
         return OutOfMemory;
@@ -243,50 +164,6 @@ int FileStream::openContainer(bool prescan, bool wmaOnly)
         }
     }
     return Ok;
-}
-
-// The container's idea of the length. For PCM the bytes decide: a header
-// that promises more data than the file holds does not count.
-//
-// A codec with priming (initial padding, such as Opus's pre-skip) has it
-// dropped by the decoder itself, from its own header or from the demuxer's
-// skip-samples side data: the output counts from the first sample kept
-// (m_originPts). Matroska and WebM count their duration from the first
-// packet, priming included; FFmpeg's Ogg demuxer (5.1) counts it in granule
-// positions, which include the pre-skip while its timestamps do not. (Without
-// priming, the first frame's timestamp is not always the container's start:
-// ASF puts it a few packets late.)
-std::int64_t FileStream::containerLength() const
-{
-    const AVCodecParameters& par = *m_stream->codecpar;
-    const AVRational frame { 1, m_info.rate };
-    const bool primed = par.initial_padding > 0 && m_originPts != AV_NOPTS_VALUE;
-    std::int64_t told = -1;
-    if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0) {
-        std::int64_t end = m_stream->duration;
-        if (primed && m_stream->start_time != AV_NOPTS_VALUE)
-            end += m_stream->start_time - m_originPts;
-        told = ff().av_rescale_q(end, m_stream->time_base, frame);
-        if (primed && m_info.format == "ogg" && par.sample_rate > 0)
-            told -= ff().av_rescale_q(par.initial_padding, AVRational { 1, par.sample_rate }, frame);
-        told = std::max<std::int64_t>(told, 0);
-    }
-    const std::int64_t size = ff().avio_size(m_format->pb);
-    if (ff().av_get_exact_bits_per_sample(par.codec_id) > 0 && par.block_align > 0 && m_firstPacketPos >= 0
-        && size > 0) {
-        const std::int64_t held = (size - m_firstPacketPos) / par.block_align;
-        return told >= 0 ? std::min(told, held) : held;
-    }
-    if (told >= 0)
-        return told;
-    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
-        std::int64_t end = ff().av_rescale_q(m_format->duration, AVRational { 1, AV_TIME_BASE }, frame);
-        if (primed && m_format->start_time != AV_NOPTS_VALUE)
-            end += ff().av_rescale_q(m_format->start_time, AVRational { 1, AV_TIME_BASE }, frame)
-                - ff().av_rescale_q(m_originPts, m_stream->time_base, frame);
-        return std::max<std::int64_t>(end, 0);
-    }
-    return -1;
 }
 
 const ChannelInfo& FileStream::info() const
@@ -336,14 +213,14 @@ std::int64_t FileStream::readFrames(std::int16_t* out, std::size_t frames)
 
 bool FileStream::seekFrames(std::int64_t frame)
 {
-    if (frame < 0 || (m_index && frame > m_length) || (!m_index && m_length >= 0 && frame > lengthFrames()))
+    if (frame < 0 || (m_mp3 && frame > m_length) || (!m_mp3 && m_length >= 0 && frame > lengthFrames()))
         return fail(BadPosition, false);
     if (frame >= m_position && frame - m_position <= m_info.rate / ForwardSkipDivisor) {
         advanceTo(frame);
-    } else if (m_index) {
-        const auto target
-            = static_cast<std::size_t>((frame + m_index->leadingSkip()) / m_index->samplesPerFrame());
-        m_nextMp3Frame = target > Mp3PrerollFrames ? target - Mp3PrerollFrames : 0;
+    } else if (m_mp3) {
+        const Mp3Index& index = m_mp3->index();
+        const auto target = static_cast<std::size_t>((frame + index.leadingSkip()) / index.samplesPerFrame());
+        m_mp3->seek(target > Mp3PrerollFrames ? target - Mp3PrerollFrames : 0);
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
         m_position = frame;
@@ -360,83 +237,44 @@ bool FileStream::seekFrames(std::int64_t frame)
     return true;
 }
 
-bool FileStream::sketchLevels(std::size_t spans, const LevelsCallback& deliver)
+std::size_t FileStream::indexedFrames() const
 {
-    LevelCollector levels(spans, lengthFrames(), deliver);
-    const bool sketch = m_index && m_index->frameCount() > LevelsDecodeBudget;
-    const bool done = sketch ? sketchMp3Levels(levels) : decodeLevels(levels);
-    // Where a sketch left the decoder is no position: start afresh.
-    if (m_index) {
-        ff().avcodec_flush_buffers(m_decoder.get());
-        clearPending();
-        m_nextMp3Frame = 0;
-        m_position = 0;
-        return done;
-    }
-    return seekFrames(0) && done;
+    return m_mp3 ? m_mp3->index().frameCount() : 0;
 }
 
-bool FileStream::decodeLevels(LevelCollector& levels)
+bool FileStream::decodeIndexedRun(
+    std::int64_t first, std::int64_t count, std::int64_t preroll, const IndexedRunSink& take)
 {
-    if (!seekFrames(0))
-        return false;
-    std::vector<std::int16_t> block(LevelsBlockFrames * static_cast<std::size_t>(m_info.channels));
-    for (;;) {
-        const std::int64_t from = m_position;
-        const std::int64_t got = readFrames(block.data(), LevelsBlockFrames);
-        if (got < 0)
+    ff().avcodec_flush_buffers(m_decoder.get());
+    clearPending();
+    m_mp3->seek(static_cast<std::size_t>(std::max<std::int64_t>(first - preroll, 0)));
+    for (bool more = count > 0; more;) {
+        const Step step = decodeFrame();
+        if (step == Step::Failed)
             return false;
-        if (got == 0) {
-            levels.finish();
-            return true;
-        }
-        levels.take(from, block.data(), got, m_info.channels);
-        if (!levels.complete(levels.spanOf(m_position)))
-            return true;
+        if (step == Step::End)
+            break;
+        if (m_frame->pts < first)
+            continue;
+        if (!convertFrame())
+            return fail(DecodeFailed, false);
+        take(m_pending, m_pendingFrames, m_info.channels);
+        more = m_frame->pts < first + count - 1;
     }
+    return true;
 }
 
-// A run of frames from the middle of each group of spans, after a preroll,
-// stands for the group: together the runs stay within the decode budget.
-// Runs shorter than a few frames would catch a beat or miss it, so with
-// many spans a group holds several.
-bool FileStream::sketchMp3Levels(LevelCollector& levels)
+bool FileStream::restart()
 {
-    const auto frames = static_cast<std::int64_t>(m_index->frameCount());
-    const auto spans = static_cast<std::int64_t>(levels.spans());
-    const auto budget = static_cast<std::int64_t>(LevelsDecodeBudget);
-    const auto preroll = static_cast<std::int64_t>(LevelsPrerollFrames);
-    const std::int64_t run = std::max(LevelsRunFrames, budget / spans - preroll);
-    const std::int64_t groups = std::clamp<std::int64_t>(budget / (run + preroll), 1, spans);
-    for (std::int64_t group = 0; group < groups; ++group) {
-        const std::int64_t firstSpan = group * spans / groups;
-        const std::int64_t endSpan = (group + 1) * spans / groups;
-        const std::int64_t first = firstSpan * frames / spans;
-        const std::int64_t count = endSpan * frames / spans - first;
-        const std::int64_t measured = std::min(count, run);
-        const std::int64_t runStart = first + (count - measured) / 2;
+    // Where a run left the decoder is no position: start afresh.
+    if (m_mp3) {
         ff().avcodec_flush_buffers(m_decoder.get());
         clearPending();
-        m_nextMp3Frame = static_cast<std::size_t>(std::max<std::int64_t>(runStart - preroll, 0));
-        for (bool more = measured > 0; more;) {
-            const Step step = decodeFrame();
-            if (step == Step::Failed)
-                return false;
-            if (step == Step::End)
-                break;
-            if (m_frame->pts < runStart)
-                continue;
-            if (!convertFrame())
-                return fail(DecodeFailed, false);
-            levels.takeInto(static_cast<std::size_t>(firstSpan), m_pending, m_pendingFrames, m_info.channels);
-            more = m_frame->pts < runStart + measured - 1;
-        }
-        levels.spread(static_cast<std::size_t>(firstSpan), static_cast<std::size_t>(endSpan));
-        if (!levels.complete(static_cast<std::size_t>(endSpan)))
-            return true;
+        m_mp3->seek(0);
+        m_position = 0;
+        return true;
     }
-    levels.finish();
-    return true;
+    return seekFrames(0);
 }
 
 void FileStream::advanceTo(std::int64_t frame)
@@ -468,7 +306,7 @@ bool FileStream::seekContainer(std::int64_t frame)
     } else {
         const std::int64_t ts
             = m_originPts + ff().av_rescale_q(from, AVRational { 1, m_info.rate }, m_stream->time_base);
-        if (ff().avformat_seek_file(m_format.get(), m_stream->index, INT64_MIN, ts, ts, 0) >= 0) {
+        if (m_container->seek(ts)) {
             ff().avcodec_flush_buffers(m_decoder.get());
             m_decodePosition = -1;
         } else if (!rewind()) {
@@ -487,13 +325,7 @@ bool FileStream::seekContainer(std::int64_t frame)
 // reads), and a flushed one would deliver the priming as sound.
 bool FileStream::rewind()
 {
-    const std::int64_t start = m_firstPacketTs != AV_NOPTS_VALUE ? m_firstPacketTs
-        : m_stream->start_time != AV_NOPTS_VALUE                 ? m_stream->start_time
-                                                                 : 0;
-    if (ff().avformat_seek_file(m_format.get(), m_stream->index, INT64_MIN, start, start, 0) < 0
-        && ff().av_seek_frame(m_format.get(), m_stream->index, start, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
-    if (!reopenDecoder())
+    if (!m_container->seekToStart() || !reopenDecoder())
         return false;
     clearPending();
     m_decodePosition = 0;
@@ -527,7 +359,7 @@ FileStream::Step FileStream::fillPending()
         if (step == Step::Failed)
             return step;
         if (step == Step::End) {
-            if (m_index) {
+            if (m_mp3) {
                 // Frames that failed to decode at the very end still count.
                 if (m_position < m_length) {
                     m_silence = m_length - m_position;
@@ -550,8 +382,8 @@ FileStream::Step FileStream::fillPending()
             return fail(DecodeFailed, Step::Failed);
 
         std::int64_t start = 0;
-        if (m_index) {
-            start = m_frame->pts * m_index->samplesPerFrame() - m_index->leadingSkip();
+        if (m_mp3) {
+            start = m_frame->pts * m_mp3->index().samplesPerFrame() - m_mp3->index().leadingSkip();
         } else if (m_decodePosition >= 0) {
             start = m_decodePosition;
         } else {
@@ -569,7 +401,7 @@ FileStream::Step FileStream::fillPending()
             }
         }
         std::int64_t end = start + m_pendingFrames;
-        if (m_index)
+        if (m_mp3)
             end = std::min(end, m_length);
         else
             m_decodePosition = end;
@@ -587,11 +419,23 @@ FileStream::Step FileStream::fillPending()
     return Step::Ready;
 }
 
+void FileStream::setOutput(int rate, const AVChannelLayout& layout)
+{
+    m_info.rate = rate;
+    m_converter.setFormat(rate, layout);
+    m_info.channels = m_converter.channels();
+}
+
+// Points m_pending at the decoded frame's samples in the stream's format.
+bool FileStream::convertFrame()
+{
+    return m_converter.convert(*m_frame, m_pending, m_pendingFrames);
+}
+
 void FileStream::adoptFormat(const AVFrame& frame)
 {
-    m_info.rate = frame.sample_rate;
-    adoptLayout(frame.ch_layout);
-    if (m_index)
+    setOutput(frame.sample_rate, frame.ch_layout);
+    if (m_mp3)
         return;
     m_originPts = timestampOf(frame);
     // WMA 1 and 2 decode every packet into frames of one fixed size, while
@@ -600,92 +444,6 @@ void FileStream::adoptFormat(const AVFrame& frame)
     if ((id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2)
         && av_cmp_q(m_stream->time_base, AVRational { 1, frame.sample_rate }) > 0)
         m_frameGrid = frame.nb_samples;
-}
-
-// The output layout of a decoder layout: mono and stereo as they are, more
-// channels down-mixed to stereo by their positions (an unspecified order
-// reads as FFmpeg's default layout for the count).
-void FileStream::adoptLayout(const AVChannelLayout& layout)
-{
-    if (layout.nb_channels > 2) {
-        m_decodedLayout = normalized(layout);
-        m_downmix.emplace(
-            channelPositions(layout.order == AV_CHANNEL_ORDER_CUSTOM ? layout : m_decodedLayout));
-        ff().av_channel_layout_from_mask(&m_layout, AV_CH_LAYOUT_STEREO);
-    } else {
-        m_downmix.reset();
-        m_layout = normalized(layout);
-    }
-    m_info.channels = m_layout.nb_channels;
-}
-
-// Points m_pending at the frame's samples as interleaved 16-bit PCM in the
-// output's layout and rate, converting only when they are not already. A
-// source to down-mix is first converted to 16 bits in its own layout.
-bool FileStream::convertFrame()
-{
-    const AVFrame& frame = *m_frame;
-    const AVChannelLayout& layout = m_downmix ? m_decodedLayout : m_layout;
-    const std::int16_t* pcm = nullptr;
-    std::int64_t frames = 0;
-    if (frame.format == AV_SAMPLE_FMT_S16 && frame.sample_rate == m_info.rate
-        && sameLayout(frame.ch_layout, layout)) {
-        pcm = reinterpret_cast<const std::int16_t*>(frame.data[0]);
-        frames = frame.nb_samples;
-    } else {
-        if (!prepareResampler(frame, layout))
-            return false;
-        const int capacity = ff().swr_get_out_samples(m_resampler.get(), frame.nb_samples);
-        if (capacity < 0)
-            return false;
-        const auto needed = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(layout.nb_channels);
-        if (m_pcm.size() < needed)
-            m_pcm.resize(needed);
-        std::uint8_t* out[] = { reinterpret_cast<std::uint8_t*>(m_pcm.data()) };
-        const int got = ff().swr_convert(m_resampler.get(), out, capacity,
-            const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
-        if (got < 0)
-            return false;
-        pcm = m_pcm.data();
-        frames = got;
-    }
-    if (m_downmix) {
-        const auto needed = static_cast<std::size_t>(frames) * 2;
-        if (m_mixed.size() < needed)
-            m_mixed.resize(needed);
-        m_downmix->apply(pcm, static_cast<std::size_t>(frames), m_mixed.data());
-        pcm = m_mixed.data();
-    }
-    m_pending = pcm;
-    m_pendingFrames = frames;
-    return true;
-}
-
-// Set up once, and again only if the decoder's output format changes in
-// mid-stream (an MP3 switching between mono and stereo). Converts to 16 bits
-// in the given layout at the output's rate.
-bool FileStream::prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout)
-{
-    AVChannelLayout layout = normalized(frame.ch_layout);
-    if (m_resampler && frame.format == m_resamplerFormat && frame.sample_rate == m_resamplerRate
-        && ff().av_channel_layout_compare(&layout, &m_resamplerLayout) == 0)
-        return true;
-    SwrContext* context = nullptr;
-    const auto format = static_cast<AVSampleFormat>(frame.format);
-    AVChannelLayout out = outLayout; // native or unspecified: nothing to copy deeply
-    if (ff().swr_alloc_set_opts2(
-            &context, &out, AV_SAMPLE_FMT_S16, m_info.rate, &layout, format, frame.sample_rate, 0, nullptr)
-        < 0)
-        return false;
-    m_resampler.reset(context);
-    if (ff().swr_init(context) < 0) {
-        m_resampler.reset();
-        return false;
-    }
-    m_resamplerFormat = format;
-    m_resamplerLayout = layout;
-    m_resamplerRate = frame.sample_rate;
-    return true;
 }
 
 FileStream::Step FileStream::decodeFrame()
@@ -722,62 +480,19 @@ FileStream::Step FileStream::decodeFrame()
 
 FileStream::Step FileStream::readPacket()
 {
-    if (m_index)
-        return readMp3Packet();
-    for (int errors = 0;;) {
-        const int rc = ff().av_read_frame(m_format.get(), m_packet.get());
-        if (rc >= 0) {
-            if (m_packet->stream_index != m_stream->index) {
-                ff().av_packet_unref(m_packet.get());
-                continue;
-            }
-            if (m_packetsRead == 0) {
-                m_firstPacketPos = m_packet->pos;
-                m_firstPacketTs = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-            }
-            ++m_packetsRead;
-            return Step::Ready;
-        }
-        if (m_source.failed)
+    if (m_mp3) {
+        const Mp3PacketReader::Result result = m_mp3->read(*m_packet);
+        if (result == Mp3PacketReader::Result::Failed)
             return fail(DecodeFailed, Step::Failed);
-        if (rc == AVERROR_EOF || ff().avio_feof(m_format->pb))
+        if (result == Mp3PacketReader::Result::End)
             return Step::End;
-        if (rc != AVERROR(EAGAIN) && ++errors > MaxDemuxErrors)
+    } else {
+        const ContainerReader::Result result = m_container->read(*m_packet);
+        if (result == ContainerReader::Result::Failed)
             return fail(DecodeFailed, Step::Failed);
+        if (result == ContainerReader::Result::End)
+            return Step::End;
     }
-}
-
-// The next indexed frame as a packet whose pts is its frame number. The data
-// stays in m_window; the decoder copies it.
-FileStream::Step FileStream::readMp3Packet()
-{
-    if (m_nextMp3Frame >= m_index->frameCount())
-        return Step::End;
-    const std::int64_t offset = m_index->frameOffset(m_nextMp3Frame);
-    const auto inWindow = [&](std::size_t bytes) {
-        return offset >= m_windowOffset
-            && offset + static_cast<std::int64_t>(bytes)
-            <= m_windowOffset + static_cast<std::int64_t>(m_windowBytes);
-    };
-    const auto load = [&] {
-        const std::int64_t got = readAt(m_fd.get(), m_window.data(), Mp3WindowBytes, offset);
-        m_windowOffset = offset;
-        m_windowBytes = got > 0 ? static_cast<std::size_t>(got) : 0;
-    };
-    if (!inWindow(4))
-        load();
-    const int bytes = inWindow(4) ? Mp3Index::frameBytesAt(m_window.data() + (offset - m_windowOffset)) : 0;
-    if (bytes > 0 && !inWindow(static_cast<std::size_t>(bytes)))
-        load();
-    // The file changed or cannot be read since it was indexed.
-    if (bytes == 0 || !inWindow(static_cast<std::size_t>(bytes)))
-        return fail(DecodeFailed, Step::Failed);
-    std::uint8_t* data = m_window.data() + (offset - m_windowOffset);
-    m_packet->data = data;
-    m_packet->size = bytes;
-    m_packet->pts = static_cast<std::int64_t>(m_nextMp3Frame);
-    m_packet->dts = m_packet->pts;
-    ++m_nextMp3Frame;
     ++m_packetsRead;
     return Step::Ready;
 }

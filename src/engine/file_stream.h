@@ -1,15 +1,16 @@
 #pragma once
 // A file decoded with FFmpeg into interleaved signed 16-bit PCM at the file's
 // own rate and channel count, with sample-exact positions. A file of more
-// than two channels is down-mixed to stereo (StereoDownmix): the stream has
+// than two channels is down-mixed to stereo (FrameConverter): the stream has
 // two channels, and its positions and lengths count stereo frames.
 //
-// The file is opened here and handed to FFmpeg as an open file, so its name
-// is never read as a protocol, option or pattern. An MP3 opened with
-// StreamPrescan is read through its own frame index (Mp3Index), straight
-// into the decoder when the file starts with a frame (after ID3v2 tags): its
-// length honours the encoder's delay and padding and seeking lands on the exact
-// sample a decode from the start would give there. Other formats seek by
+// The file is opened here and handed to FFmpeg's demuxer as an open file
+// (ContainerReader), so its name is never read as a protocol, option or
+// pattern. An MP3 opened with StreamPrescan is read through its own frame
+// index (Mp3PacketReader), straight into the decoder when the file starts
+// with a frame (after ID3v2 tags): its length honours the encoder's delay and
+// padding and seeking lands on the exact sample a decode from the start would
+// give there. Other formats seek by
 // timestamp and decode forward to the exact sample. A codec's priming
 // (initial padding, e.g. the Opus pre-skip) is never delivered and never
 // counted: position 0 is the first sample after it.
@@ -17,18 +18,17 @@
 // Not thread-safe: the engine's API serialises every call on a channel.
 
 #include "engine/channel.h"
-#include "engine/downmix.h"
-#include "engine/fd_io_context.h"
+#include "engine/container_reader.h"
 #include "engine/ffmpeg_handles.h"
-#include "engine/level_collector.h"
-#include "engine/mp3_index.h"
+#include "engine/frame_converter.h"
+#include "engine/mp3_packet_reader.h"
 #include "engine/unique_fd.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zv::engine {
 
@@ -61,28 +61,36 @@ public:
     // damaged packet is skipped as players do (an MP3 frame becomes silence,
     // so positions stay exact).
     std::int64_t readFrames(std::int16_t* out, std::size_t frames) override;
-    // The levels of channelGetLevels; leaves the stream at position 0.
-    bool sketchLevels(std::size_t spans, const LevelsCallback& deliver);
+
+    // Runs of an MP3 read through its index, for a quick look at a long file
+    // (sketchLevels) without decoding all of it.
+    //
+    // The frames of the index; 0 for a stream read any other way.
+    std::size_t indexedFrames() const;
+    // Hands take the PCM of the index's frames first .. first + count - 1, a
+    // decoded frame at a time, having decoded the preroll frames before them
+    // unheard. False when decoding fails (DecodeFailed). Leaves the stream
+    // at no position: restart before reading again.
+    using IndexedRunSink = std::function<void(const std::int16_t* pcm, std::int64_t frames, int channels)>;
+    bool decodeIndexedRun(
+        std::int64_t first, std::int64_t count, std::int64_t preroll, const IndexedRunSink& take);
+    // Back to position 0 wherever reading or a run left the stream.
+    bool restart();
 
 private:
     enum class Step { Ready, End, Failed };
 
-    bool decodeLevels(LevelCollector& levels);
-    bool sketchMp3Levels(LevelCollector& levels);
     int start(const std::string& path, bool prescan, bool wmaOnly);
     int openIndexedMp3(Mp3Index index);
     void adoptIndex(Mp3Index index);
-    int openContainer(bool prescan, bool wmaOnly);
-    std::int64_t containerLength() const;
+    int openContainer(std::int64_t start, bool prescan, bool wmaOnly);
 
     Step fillPending();
     Step decodeFrame();
     Step readPacket();
-    Step readMp3Packet();
+    void setOutput(int rate, const AVChannelLayout& layout);
     bool convertFrame();
-    bool prepareResampler(const AVFrame& frame, const AVChannelLayout& outLayout);
     void adoptFormat(const AVFrame& frame);
-    void adoptLayout(const AVChannelLayout& layout);
     bool reopenDecoder();
     void advanceTo(std::int64_t frame);
     void clearPending();
@@ -91,50 +99,32 @@ private:
     std::int64_t framesOf(std::int64_t timestamp) const;
 
     UniqueFd m_fd;
-    FdSource m_source;
-    IoContextPtr m_io;
-    FormatContextPtr m_format;
-    AVStream* m_stream = nullptr;
+    // Where packets come from: the MP3 index when there is one, else the
+    // container. An MP3 found behind something that is not a frame has both.
+    std::optional<ContainerReader> m_container;
+    AVStream* m_stream = nullptr; // the container's, if there is one
     CodecContextPtr m_decoder;
     PacketPtr m_packet;
     FramePtr m_frame;
-    SwrContextPtr m_resampler;
-    AVSampleFormat m_resamplerFormat = AV_SAMPLE_FMT_NONE;
-    AVChannelLayout m_resamplerLayout {};
-    int m_resamplerRate = 0;
-
-    // MP3 read frame by frame through the index, from a window of the file.
-    std::optional<Mp3Index> m_index;
-    std::size_t m_nextMp3Frame = 0;
-    std::vector<std::uint8_t> m_window;
-    std::int64_t m_windowOffset = 0;
-    std::size_t m_windowBytes = 0;
+    FrameConverter m_converter;
+    std::optional<Mp3PacketReader> m_mp3;
 
     ChannelInfo m_info;
-    AVChannelLayout m_layout {}; // of the output
-    // Set for a source of more than two channels, which is converted to 16
-    // bits in m_decodedLayout and then down-mixed to m_layout (stereo).
-    std::optional<StereoDownmix> m_downmix;
-    AVChannelLayout m_decodedLayout {};
-    std::vector<std::int16_t> m_mixed;
     std::int64_t m_length = -1;
     std::int64_t m_position = 0; // output frame the next read delivers
     std::int64_t m_decodePosition
         = 0; // output frame of the next decoded sample; -1 right after a container seek
     std::int64_t m_originPts = AV_NOPTS_VALUE; // of the first decoded frame
     int m_frameGrid = 0; // frames per codec frame where timestamps are too coarse to place a frame
-    std::int64_t m_firstPacketPos = -1;
-    std::int64_t m_firstPacketTs = AV_NOPTS_VALUE;
     std::int64_t m_packetsRead = 0;
     bool m_decodedAny = false;
     int m_decodeErrors = 0; // consecutive
 
     // Output waiting for a reader: m_silence frames, then m_pendingFrames
-    // frames at m_pending (in m_pcm or in m_frame).
+    // frames at m_pending (in m_converter or in m_frame).
     std::int64_t m_silence = 0;
     const std::int16_t* m_pending = nullptr;
     std::int64_t m_pendingFrames = 0;
-    std::vector<std::int16_t> m_pcm;
 };
 
 } // namespace zv::engine

@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/file_stream.h"
+#include "engine/level_sketch.h"
 
 namespace zv::engine {
 
@@ -20,7 +21,7 @@ bool channelGetLevels(Handle handle, std::size_t spans, const LevelsCallback& de
         return fail(NotDecodeChannel, false);
     if (spans == 0 || !deliver)
         return fail(BadParameter, false);
-    if (!stream->sketchLevels(spans, deliver))
+    if (!sketchLevels(*stream, spans, deliver))
         return false;
     setError(Ok);
     return true;

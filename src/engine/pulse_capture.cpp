@@ -151,11 +151,10 @@ CaptureTiming PulseCapture::timing()
             m_latency = m_firstLatencies[m_firstLatencies.size() / 2];
         }
     }
-    timing.sinceDelivery = sinceDelivery;
     if (m_latency)
-        timing.inputLatency = *m_latency;
+        timing.inputLatency = *m_latency + sinceDelivery;
     else if (!m_firstLatencies.empty())
-        timing.inputLatency = m_firstLatencies.back();
+        timing.inputLatency = m_firstLatencies.back() + sinceDelivery;
     return timing;
 }
 

@@ -14,6 +14,11 @@ constexpr std::size_t MaxReadFrames = 4096;
 // Input frames a resampler may hold back, generously: libswresample's
 // default filter is 32 taps long.
 constexpr std::int64_t ResamplerHoldBack = 64;
+// How long the last frames of a channel that ends before its stated length
+// take to fall to silence, and how far short of it an end counts as early
+// (containers round their lengths).
+constexpr int TailRampMs = 3;
+constexpr int EarlyEndMs = 10;
 
 } // namespace
 
@@ -22,6 +27,7 @@ Voice::Voice(int channelRate, int channels, int outputRate)
     , m_channels(channels)
     , m_outRate(outputRate)
     , m_converter(channelRate, channels, outputRate)
+    , m_tailFrames(static_cast<std::size_t>(outputRate) * TailRampMs / 1000)
 {
 }
 
@@ -33,6 +39,7 @@ void Voice::reset()
     m_read = 0;
     m_mixed = 0;
     m_inputEnded = false;
+    m_statedEnd.reset();
     m_marks.clear();
     m_heard.clear();
 }
@@ -99,7 +106,16 @@ std::size_t Voice::render(Channel& channel, MixBlock& block, VolumeEnvelope* env
                 finish(channel);
             continue;
         }
+        // A channel with a stated end keeps its last frames unmixed until
+        // the next read shows whether its data goes on.
+        const bool holdTail = m_statedEnd && !m_inputEnded;
+        if (holdTail && readyFrames() <= m_tailFrames) {
+            if (fill(channel, block.frames - done + m_tailFrames) == Fill::Read)
+                continue;
+        }
         auto n = std::min(block.frames - done, readyFrames());
+        if (holdTail && readyFrames() > m_tailFrames)
+            n = std::min(n, readyFrames() - m_tailFrames);
         if (syncFrame)
             n = std::min(n, static_cast<std::size_t>(*syncFrame - m_mixed));
         float* ready = m_ready.data() + 2 * m_readyAt;
@@ -130,8 +146,12 @@ Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
         m_ready.erase(m_ready.begin(), m_ready.begin() + static_cast<std::ptrdiff_t>(2 * m_readyAt));
         m_readyAt = 0;
     }
-    if (m_marks.empty())
+    if (m_marks.empty()) {
         m_marks.push_back(Mark { m_read, channel.positionFrames() });
+        const std::int64_t length = channel.lengthFrames();
+        if (length >= 0 && readable == Channel::Unlimited)
+            m_statedEnd = length;
+    }
     const auto wanted
         = static_cast<std::size_t>(std::ceil(static_cast<double>(outFrames) * m_inRate / m_outRate));
     const std::size_t frames = static_cast<std::size_t>(
@@ -142,6 +162,8 @@ Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
     if (got <= 0) {
         m_inputEnded = true;
         m_converter.flush(m_ready);
+        if (m_statedEnd && channel.positionFrames() + m_inRate * EarlyEndMs / 1000 < *m_statedEnd)
+            rampTail();
         return Fill::Read;
     }
     m_read += got;
@@ -149,6 +171,17 @@ Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
     if (!m_converter.convert(m_pcm.data(), static_cast<std::size_t>(got), m_ready))
         m_inputEnded = true;
     return Fill::Read;
+}
+
+void Voice::rampTail()
+{
+    const std::size_t frames = std::min(m_tailFrames, readyFrames());
+    float* tail = m_ready.data() + 2 * (m_readyAt + readyFrames() - frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float gain = static_cast<float>(frames - 1 - i) / static_cast<float>(frames);
+        tail[2 * i] *= gain;
+        tail[2 * i + 1] *= gain;
+    }
 }
 
 void Voice::finish(Channel& channel)

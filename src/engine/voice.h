@@ -78,6 +78,9 @@ private:
     // and everything is converted.
     Fill fill(Channel& channel, std::size_t outFrames);
     void finish(Channel& channel);
+    // The data ended before the stated end (a file cut off): its last
+    // frames fall to silence instead of stopping at full level.
+    void rampTail();
     std::int64_t positionAt(std::int64_t output) const;
     // The first output frame at which the channel reaches position; none
     // when that lies beyond what has been read.
@@ -95,6 +98,10 @@ private:
     std::int64_t m_read = 0; // input frames read since the reset
     std::int64_t m_mixed = 0; // output frames mixed since the reset
     bool m_inputEnded = false;
+    std::size_t m_tailFrames;
+    // The channel's length as stated when reading began; none for live
+    // channels and channels of unknown length.
+    std::optional<std::int64_t> m_statedEnd;
     std::int64_t m_startFrame = 0;
     std::deque<Mark> m_marks; // the first at or before the mixed frames
     std::deque<Heard> m_heard; // the first at or before the heard frame

@@ -43,6 +43,21 @@ TPlayer::TPlayer(const std::string& fileName, PostToGui post, engine::Handle str
         [notify = StoppedNotifier()](engine::Handle, engine::Handle) { notify(); });
 }
 
+std::uint32_t TPlayer::EngineLengthMs() const
+{
+    const std::uint64_t bytes = engine::channelGetLength(m_stream);
+    return bytes == engine::NoPosition ? m_lengthMs
+                                       : ToMs(engine::channelBytes2Seconds(m_stream, bytes), false);
+}
+
+void TPlayer::EndsAt(std::uint32_t ms)
+{
+    if (ms >= m_lengthMs)
+        return;
+    m_lengthMs = ms;
+    m_lengthBytes = std::min(m_lengthBytes, engine::channelSeconds2Bytes(m_stream, ms / 1000.0));
+}
+
 TPlayer::~TPlayer()
 {
     FreeStream();

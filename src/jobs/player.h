@@ -41,6 +41,13 @@ public:
     std::uint32_t LengthMs() const { return m_lengthMs; }
     // The engine's full 64-bit length.
     std::uint64_t LengthBytes() const { return m_lengthBytes; }
+    // The stream's length as the engine knows it now, in whole
+    // milliseconds: once playback has reached the real end of a file cut
+    // off mid-way, less than LengthMs.
+    std::uint32_t EngineLengthMs() const;
+    // The source turned out to end at ms, before its stated length: LengthMs
+    // and LengthBytes follow. Nothing for a time not below LengthMs.
+    void EndsAt(std::uint32_t ms);
     bool Playing() const { return m_playing; }
     // The last accepted range play; 0 until the first one.
     std::uint32_t RangeStart() const { return m_rangeStart; }

@@ -1,14 +1,21 @@
 #pragma once
-// What the joiner page asks the join engine to do.
+// What is asked of the join engine: the joiner page fills one in, and so does
+// zelvora-cli's join.
 
 #include <string>
 #include <vector>
 
+// The joiner page's starting timing, which the CLI's join takes as its
+// defaults: each file fades over half a second and overlaps the next by as
+// much, a half-second cross-fade.
+inline constexpr double DefaultJoinFade = 0.5;
+inline constexpr double DefaultJoinGap = -0.5;
+
 struct TJoinTask {
     std::vector<std::string> Files; // full paths, in join order
-    double FadeIn = 0; // seconds of fade-in of every file but the first
-    double FadeOut = 0; // seconds of fade-out of every file but the last
+    double FadeIn = DefaultJoinFade; // seconds of fade-in of every file but the first
+    double FadeOut = DefaultJoinFade; // seconds of fade-out of every file but the last
     // Seconds from the end of one file to the start of the next: above 0 a
     // pause, 0 back to back, below 0 an overlap of the absolute value.
-    double Gap = 0;
+    double Gap = DefaultJoinGap;
 };

@@ -16,12 +16,12 @@ TJoinner::~TJoinner()
     FreeMixer();
 }
 
-void TJoinner::Setup(const std::vector<std::string>& files, double fadeIn, double fadeOut, double gap)
+void TJoinner::Setup(const TJoinTask& task)
 {
-    Files = files;
-    FadeIn = fadeIn;
-    FadeOut = fadeOut;
-    Gap = gap;
+    Files = task.Files;
+    FadeIn = task.FadeIn;
+    FadeOut = task.FadeOut;
+    Gap = task.Gap;
 }
 
 void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
@@ -38,7 +38,7 @@ void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
         throw AppError(FileOpenFailedText(path, error.what()), error.engineCode());
     }
     // Set before the channel joins the mix, so none can be passed unseen.
-    ArmSourceSyncs(channel, static_cast<std::size_t>(index) + 1 < Files.size());
+    ArmSourceSyncs(channel, index);
     const std::uint64_t delay = delayed && Gap > 0 ? ze::channelSeconds2Bytes(Mixer, Gap) : 0;
     if (!ze::mixerAddSource(Mixer, channel, ze::MixerAutoFree, delay == ze::NoPosition ? 0 : delay)) {
         ze::streamFree(channel);
@@ -50,10 +50,17 @@ void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
     }
 }
 
-void TJoinner::ArmSourceSyncs(ze::Handle channel, bool notLast)
+void TJoinner::ArmSourceSyncs(ze::Handle channel, int index)
 {
-    ze::channelSetSync(channel, ze::SyncType::End, 0, [this](ze::Handle, ze::Handle) { SourceEnded(); });
-    const double length = ze::channelBytes2Seconds(channel, ze::channelGetLength(channel));
+    const bool notLast = static_cast<std::size_t>(index) + 1 < Files.size();
+    ze::channelSetSync(
+        channel, ze::SyncType::End, 0, [this, index](ze::Handle, ze::Handle) { SourceEnded(index); });
+    const std::uint64_t lengthBytes = ze::channelGetLength(channel);
+    // Without a length there is no point before the end: the end brings the
+    // next file in.
+    if (lengthBytes == ze::NoPosition)
+        return;
+    const double length = ze::channelBytes2Seconds(channel, lengthBytes);
     // A point before the start of the file is its start.
     const auto pointBeforeEnd = [channel, length](double seconds) {
         const double point = length - seconds;
@@ -73,10 +80,12 @@ void TJoinner::StartFadeOut(ze::Handle channel)
     ze::mixerSetEnvelope(channel, nodes, 2);
 }
 
-void TJoinner::SourceEnded()
+void TJoinner::SourceEnded(int index)
 {
-    // With an overlap the next file entered at the overlap point.
-    if (Gap < 0)
+    // With an overlap the next file entered at the overlap point, unless the
+    // file ended before its stated length and never reached that point: then
+    // the next one enters at the real end, fading in as usual.
+    if (Current != index)
         return;
     AddNextSource(true);
 }

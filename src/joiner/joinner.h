@@ -12,6 +12,7 @@
 
 #include "base/app_error.h"
 #include "engine/engine.h"
+#include "joiner/join_task.h"
 
 #include <mutex>
 #include <optional>
@@ -35,8 +36,8 @@ public:
     TJoinner(const TJoinner&) = delete;
     TJoinner& operator=(const TJoinner&) = delete;
 
-    // Copies the list and the timing values; touches neither Mixer nor Current.
-    void Setup(const std::vector<std::string>& files, double fadeIn, double fadeOut, double gap);
+    // Copies the task's list and timing; touches neither Mixer nor Current.
+    void Setup(const TJoinTask& task);
     // Opens file index (decode, exact length) and adds it to the mixer: at
     // once, or Gap seconds later when delayed and Gap > 0; fading in over
     // FadeIn seconds when withFadeIn. Nothing for an index outside the list.
@@ -61,9 +62,11 @@ public:
     zv::engine::Handle Mixer = 0;
 
 private:
-    void ArmSourceSyncs(zv::engine::Handle channel, bool notLast);
+    void ArmSourceSyncs(zv::engine::Handle channel, int index);
     void StartFadeOut(zv::engine::Handle channel);
-    void SourceEnded();
+    // File index reached its real end, which may lie before its stated
+    // length (a truncated download) or be unknown beforehand.
+    void SourceEnded(int index);
     void OverlapPointReached();
     // AddSource from a sync: an open failure is kept, not thrown.
     void AddNextSource(bool delayed);

@@ -65,7 +65,7 @@ void TBackingAlignment::Measure(std::stop_token stop)
         lock.lock();
         if (!measured)
             continue;
-        const double roundTrip = m_roundTrip.value_or(measured->OutputLatency + measured->InputLatency);
+        const double roundTrip = m_roundTrip.value_or(std::max(measured->OutputLatency, 0.0));
         m_roundTripInUse = roundTrip;
         m_measured.push_back(measured->HandedFrame + std::llround(roundTrip * Rate));
     }
@@ -120,7 +120,7 @@ void TBackingAlignment::PlaceNow()
     }
     ze::RecordTiming timing;
     ze::recordGetTiming(m_capture, timing);
-    MoveTo(timing.arrivingFrame);
+    MoveTo(timing.nowFrame);
 }
 
 void TBackingAlignment::MoveTo(std::int64_t start)

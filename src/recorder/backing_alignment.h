@@ -2,8 +2,8 @@
 // Keeps a backing track mixed into a recording at the capture frames where
 // the played track sounds, so a voice sung to it lands with it: where the
 // output had the track's start against the capture (TPlaybackInCapture),
-// plus the time from the output to the capture (the sound server's figures
-// for the playback and the capture, or a calibrated round trip). Measured all the while
+// plus the time from the output to the input (the sound server's figure for
+// the playback stream, or a calibrated round trip). Measured all the while
 // the track plays, on a thread of its own so that a source that sends in
 // bursts does not starve it: when the playback slipped (the output fell
 // behind), the mixed track follows.
@@ -46,8 +46,8 @@ public:
     // Places the track with what is known now, for a recording that ends
     // before the track sounded.
     void PlaceNow();
-    // Seconds from the output to the program's capture in use; none before
-    // it is known.
+    // Seconds from the output to the input in use (beyond the capture's own
+    // latency, which its timing holds); none before it is known.
     std::optional<double> RoundTripSeconds() const;
 
 private:

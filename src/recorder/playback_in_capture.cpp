@@ -1,6 +1,5 @@
 #include "recorder/playback_in_capture.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace ze = zv::engine;
@@ -25,6 +24,6 @@ std::optional<TPlaybackInCapture> MeasurePlaybackInCapture(ze::Handle capture, z
     if (seconds < SettleSeconds)
         return std::nullopt;
     const std::int64_t position = std::llround(seconds * info.rate);
-    return TPlaybackInCapture { timing.arrivingFrame - position, position,
-        std::max(timing.outputLatency, 0.0), timing.fromServer ? timing.inputLatency : 0.0 };
+    return TPlaybackInCapture { timing.nowFrame - position, position, timing.outputLatency,
+        timing.inputLatency };
 }

@@ -97,8 +97,8 @@ public:
     double Seconds() const;
     // True while the backing track is mixed into the recording digitally.
     bool MixesDigitally() const { return m_backingDecoder != 0; }
-    // Seconds from the output to the capture by which a digitally mixed
-    // track is placed; none before the track has sounded or without one.
+    // Seconds from the output to the input by which a digitally mixed track
+    // is placed; none before the track has sounded or without one.
     std::optional<double> RoundTripSeconds() const;
 
     // Called on the capture's thread when the recording ends by itself.

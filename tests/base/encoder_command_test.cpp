@@ -1,6 +1,6 @@
 #include "base/app_error.h"
 #include "base/encoder_command.h"
-#include "engine/encoder.h"
+#include "engine/command_line.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -2,10 +2,13 @@
 
 #include "support/file_checks.h"
 #include "support/scoped_env.h"
+#include "support/short_files.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 #include "support/tone_steps.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -152,6 +155,42 @@ TEST_F(CliCutTest, StrangeNamesWorkAndExecuteNothing)
         EXPECT_NEAR(decodeWithEngine(c.output).seconds(), 1.0, 0.03);
         EXPECT_FALSE(fs::exists("PWNED"));
         EXPECT_EQ(folderNames(folder).size(), 2 * (&c - cases.data() + 1)) << "a stray file";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A cut-off download: the container says 4 s, the data holds about 1.9 s.
+TEST(CliShortSourceTest, ACutPastTheRealEndWritesWhatExistsAndSaysSoOneFromBeyondItWritesNothing)
+{
+    TempDir dir;
+    writeWav(dir.file("whole.wav"), sine(660, 4.0));
+    makeCutOffM4a(dir.file("whole.wav"), dir.file("short.m4a"), 0.5);
+    const double realEnd = decodeWithEngine(dir.file("short.m4a")).seconds();
+    ASSERT_GT(realEnd, 1.5);
+    ASSERT_LT(realEnd, 2.5);
+    const auto timeText = [](double ms) {
+        char text[16];
+        std::snprintf(text, sizeof text, "00:%06.3f", ms / 1000);
+        return std::string(text);
+    };
+    const std::string endText = timeText(std::floor(realEnd * 1000));
+
+    const CommandResult past = runCli({ "cut", dir.file("short.m4a"), "-o", dir.file("past.mp3"), "--start",
+        "00:01.000", "--end", "00:03.500" });
+    EXPECT_EQ(past.exitCode, 0) << past.err;
+    EXPECT_THAT(past.err, HasSubstr("源文件在 " + endText + " 处提前结束，只剪切到这里（"));
+    EXPECT_NEAR(decodeWithEngine(dir.file("past.mp3")).seconds(), realEnd - 1.0, 0.05);
+
+    for (const std::string& start : { std::string("00:02.500"), timeText(std::ceil(realEnd * 1000)) }) {
+        SCOPED_TRACE(start);
+        const CommandResult beyond = runCli({ "cut", dir.file("short.m4a"), "-o", dir.file("beyond.mp3"),
+            "--start", start, "--end", "00:03.500" });
+        EXPECT_EQ(beyond.exitCode, 1);
+        EXPECT_THAT(beyond.err, HasSubstr("源文件在 " + endText + " 处提前结束，“开始时间”不在它之前"));
+        EXPECT_FALSE(fs::exists(dir.file("beyond.mp3")));
     }
 }
 

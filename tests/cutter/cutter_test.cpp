@@ -158,7 +158,11 @@ TEST_F(CutterTest, EndBeyondTheSourceKeepsWhatThereIsWithoutReaching100)
 {
     m_cutter.Execute(1000, 5000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
-    EXPECT_THAT(m_host.steps(), ::testing::Contains(AskText));
+    // The question says where the source ended and what the file holds.
+    EXPECT_THAT(m_host.steps(),
+        ::testing::Contains("ask 剪切完成 / 源文件在 00:02.000 处提前结束，只剪切到这里（1.00 秒）\r\r"
+                            "剪切完成，要打开文件所在目录吗？"));
+    EXPECT_EQ(m_cutter.RealEndMs, 2000u);
     EXPECT_LT(m_host.loopPercents().back(), 100);
     EXPECT_NEAR(decodeWithEngine(m_dir.file("out.mp3")).seconds(), 1.0, 0.002);
 }
@@ -255,7 +259,7 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
             "输出目录不存在：" + m_dir.file("none"), false, false },
         { "missing source", "gone.wav", "out.mp3", TOutputFormat::Mp3, 0, "", "文件打开失败(2)", false },
         { "start beyond the source", "src.wav", "out.mp3", TOutputFormat::Mp3, 5000, "",
-            "无法定位到“开始时间”，剪切失败(", true },
+            "源文件在 00:02.000 处提前结束，“开始时间”不在它之前，没有可剪切的内容。", true },
         { "missing encoder", "src.wav", "out.mp3", TOutputFormat::Mp3, 0, "-", missingEncoder, true },
         { "encoder fails at once", "src.wav", "out.mp3", TOutputFormat::Mp3, 0, "exit 1", encodeFailed,
             true },

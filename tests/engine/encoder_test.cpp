@@ -1,5 +1,6 @@
 #include "engine/encoder.h"
 
+#include "engine/command_line.h"
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "support/command.h"
@@ -89,32 +90,6 @@ std::uint32_t le(const std::string& bytes, std::size_t at, int size)
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
-}
-
-TEST(SplitCommandLine, SplitsLikeAShellWithoutExpanding)
-{
-    struct Case {
-        std::string line;
-        std::vector<std::string> words;
-    };
-    const std::vector<Case> cases {
-        { "lame --alt-preset cbr 128  - out.mp3", { "lame", "--alt-preset", "cbr", "128", "-", "out.mp3" } },
-        { "  \t lame\t-\n x  ", { "lame", "-", "x" } },
-        { "\"/usr/bin/lame\" - \"/home/u/my song.mp3\"", { "/usr/bin/lame", "-", "/home/u/my song.mp3" } },
-        { R"("/home/u/my \"song\" $(x) \`y\` \\z.mp3")", { R"(/home/u/my "song" $(x) `y` \z.mp3)" } },
-        { R"("a\b\n\'" c)", { R"(a\b\n\')", "c" } },
-        { "$(touch x) `rm y` $HOME *.mp3 a;b |c",
-            { "$(touch", "x)", "`rm", "y`", "$HOME", "*.mp3", "a;b", "|c" } },
-        { "a \"\" b \"\"", { "a", "", "b", "" } },
-        { "x\"y z\"w 'p q'r", { "xy zw", "p qr" } },
-        { R"('a "b" \c $d')", { R"(a "b" \c $d)" } },
-        { R"(a\ b \"c\" d\)", { "a b", "\"c\"", "d\\" } },
-        { "\"open to the end", { "open to the end" } },
-        { "", {} },
-        { " \t\n", {} },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(splitCommandLine(c.line), c.words) << "line: " << c.line;
 }
 
 TEST(Encoder, WritesAFileThatDecodesBackToTheInput)

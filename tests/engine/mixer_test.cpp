@@ -2,6 +2,7 @@
 
 #include "support/command.h"
 #include "support/disk_capture.h"
+#include "support/short_files.h"
 #include "support/signal.h"
 #include "support/sounding.h"
 #include "support/temp_dir.h"
@@ -463,6 +464,40 @@ TEST(MixerThreads, CallbacksAndAnotherThreadChangeOneMixerSafely)
     }
     EXPECT_GT(removed, 0);
     EXPECT_TRUE(ze::streamFree(mixer));
+}
+
+} // namespace
+
+namespace {
+
+// A file cut off mid-way (its container promises 2 s, its data holds about
+// one) must not stop at full level, a click at every join it is part of:
+// its last 3 ms fall to silence. A file that ends where it says keeps every
+// sample (the tests above).
+TEST_F(MixerTest, ASourceEndingBeforeItsStatedLengthFallsToSilence)
+{
+    writeWav(m_dir.file("tone.wav"), sine(1000, 2.0));
+    makeCutOffM4a(m_dir.file("tone.wav"), m_dir.file("cut.m4a"), 0.5);
+    const ze::Handle mixer = ze::mixerCreate(Rate, 2, ze::StreamDecode | ze::MixerEndWhenEmpty);
+    const ze::Handle source
+        = ze::streamCreateFile(m_dir.file("cut.m4a"), ze::StreamDecode | ze::StreamPrescan);
+    ASSERT_NE(source, 0u);
+    ASSERT_TRUE(ze::mixerAddSource(mixer, source, ze::MixerAutoFree));
+
+    const Signal mixed = pullAll(mixer);
+    ASSERT_GT(mixed.seconds(), 0.5);
+    ASSERT_LT(mixed.seconds(), 1.5);
+    const auto peak = [&mixed](std::size_t from, std::size_t to) {
+        float most = 0;
+        for (std::size_t i = 2 * from; i < 2 * to; ++i)
+            most = std::max(most, std::abs(mixed.samples[i]));
+        return most;
+    };
+    const std::size_t end = mixed.frames();
+    const std::size_t rampFrames = Rate * 3 / 1000;
+    EXPECT_GT(peak(end - 4 * rampFrames, end - 2 * rampFrames), 0.4f) << "full level before the ramp";
+    EXPECT_LT(peak(end - rampFrames / 4, end), 0.15f) << "nearly silent at the end";
+    ze::streamFree(mixer);
 }
 
 } // namespace

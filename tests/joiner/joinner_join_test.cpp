@@ -6,6 +6,7 @@
 #include "support/disk_capture.h"
 #include "support/file_checks.h"
 #include "support/scoped_env.h"
+#include "support/short_files.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <numbers>
 
 using namespace zvtest;
@@ -35,7 +37,7 @@ protected:
         for (const std::string& name : names)
             files.push_back(m_dir.file(name));
         TJoinnerJoin joiner;
-        joiner.Setup(files, fade, fade, gap);
+        joiner.Setup({ files, fade, fade, gap });
         joiner.OnProgress = [this](double seconds) { m_progress.push_back(seconds); };
         joiner.Join(out());
         EXPECT_EQ(joiner.Mixer, 0u);
@@ -87,6 +89,51 @@ TEST_F(JoinTest, LengthIsTheSumOfTheFilesWithEachGapOrLessEachOverlap)
     EXPECT_NEAR(dominantHz(paused.mono(0.3, 0.7), paused.rate, 300, 1000), 440, 2);
     EXPECT_NEAR(dominantHz(paused.mono(2.0, 2.8), paused.rate, 300, 1000), 660, 2);
     EXPECT_NEAR(dominantHz(paused.mono(4.0, 4.5), paused.rate, 300, 1000), 880, 2);
+}
+
+// A member that ends before its container says (a cut-off download), or
+// whose length nobody can tell, still brings its successor in: at its real
+// end, after the pause if there is one. Its overlap point is never reached,
+// so that join is back to back.
+TEST_F(JoinTest, AMemberEndingBeforeItsStatedLengthKeepsEveryLaterFile)
+{
+    writeWav(m_dir.file("a.wav"), sine(440, 2.0));
+    writeWav(m_dir.file("c.wav"), sine(880, 2.0));
+    writeWav(m_dir.file("whole.wav"), sine(660, 4.0));
+    makeCutOffM4a(m_dir.file("whole.wav"), m_dir.file("short.m4a"), 0.5);
+    makeUnknownLengthFlac(m_dir.file("whole.wav"), m_dir.file("unknown.flac"));
+    const double shortSeconds = decodeWithEngine(m_dir.file("short.m4a")).seconds();
+    ASSERT_GT(shortSeconds, 1.5);
+    ASSERT_LT(shortSeconds, 2.5);
+    const std::map<std::string, std::pair<double, double>> members { { "a.wav", { 440, 2.0 } },
+        { "c.wav", { 880, 2.0 } }, { "short.m4a", { 660, shortSeconds } }, { "unknown.flac", { 660, 4.0 } } };
+    // Whether a member's overlap point lies within what it holds.
+    const auto reachesOverlap
+        = [](const std::string& name) { return name != "short.m4a" && name != "unknown.flac"; };
+
+    for (const std::vector<std::string>& files : { std::vector<std::string> { "a.wav", "short.m4a", "c.wav" },
+             { "a.wav", "c.wav", "short.m4a" }, { "a.wav", "unknown.flac", "c.wav" } }) {
+        for (const double gap : { -0.5, 0.0, 1.0 }) {
+            SCOPED_TRACE(::testing::Message() << files[1] << " second, " << files[2] << " last, gap " << gap);
+            std::vector<double> starts;
+            double at = 0;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                starts.push_back(at);
+                at += members.at(files[i]).second;
+                if (i + 1 < files.size() && (gap >= 0 || reachesOverlap(files[i])))
+                    at += gap;
+            }
+            const Signal mix = join(files, 0.5, gap);
+            EXPECT_NEAR(mix.seconds(), at, 0.005);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const auto [hz, seconds] = members.at(files[i]);
+                EXPECT_NEAR(
+                    dominantHz(mix.mono(starts[i] + 0.6, starts[i] + seconds - 0.6), mix.rate, 300, 1000), hz,
+                    2)
+                    << files[i];
+            }
+        }
+    }
 }
 
 TEST_F(JoinTest, FilesOfMixedFormatsAndRatesKeepTheirLengthAndPitch)
@@ -263,7 +310,7 @@ TEST_F(JoinTest, FailuresLeaveEverythingAsItWas)
         const std::string inputBytes = readBytes(b);
 
         TJoinnerJoin joiner;
-        joiner.Setup(c.files, 0.5, 0.5, c.gap);
+        joiner.Setup({ c.files, 0.5, 0.5, c.gap });
         int finished = 0;
         joiner.OnFinish = [&] {
             ++finished;

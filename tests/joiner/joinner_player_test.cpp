@@ -48,10 +48,10 @@ TEST_F(JoinPreviewTest, PlaysWhatTheJoinWritesAndEndsOnce)
     writeWav(m_dir.file("c.wav"), sine(1000, 0.7, 48000, 2));
     const std::vector<std::string> files { m_dir.file("a.wav"), m_dir.file("b.wav"), m_dir.file("c.wav") };
     TJoinnerJoin joiner;
-    joiner.Setup(files, 0.3, 0.3, -0.4);
+    joiner.Setup({ files, 0.3, 0.3, -0.4 });
     joiner.Join(m_dir.file("out.mp3"));
 
-    m_player.Setup(files, 0.3, 0.3, -0.4);
+    m_player.Setup({ files, 0.3, 0.3, -0.4 });
     m_player.Play();
     EXPECT_TRUE(m_player.Playing);
     ASSERT_TRUE(m_gui.RunUntil([this] { return m_ends > 0; }, 10s));
@@ -78,7 +78,7 @@ TEST_F(JoinPreviewTest, StopInThePauseFreesEverythingWithoutOnEnd)
     writeWav(m_dir.file("a.wav"), sine(440, 0.3));
     writeWav(m_dir.file("b.wav"), sine(660, 1.0));
     const std::size_t filesBefore = openFileCount();
-    m_player.Setup({ m_dir.file("a.wav"), m_dir.file("b.wav") }, 0, 0, 2.0);
+    m_player.Setup({ { m_dir.file("a.wav"), m_dir.file("b.wav") }, 0, 0, 2.0 });
 
     m_player.Play();
     m_gui.RunFor(1000ms);
@@ -98,7 +98,7 @@ TEST_F(JoinPreviewTest, ALaterFileThatCannotOpenEndsThePreviewWithItsMessage)
 {
     writeWav(m_dir.file("a.wav"), sine(440, 0.5));
     const std::string gone = m_dir.file("gone.wav");
-    m_player.Setup({ m_dir.file("a.wav"), gone, m_dir.file("a.wav") }, 0.2, 0.2, -0.2);
+    m_player.Setup({ { m_dir.file("a.wav"), gone, m_dir.file("a.wav") }, 0.2, 0.2, -0.2 });
 
     m_player.Play();
     ASSERT_TRUE(m_gui.RunUntil([this] { return m_ends > 0; }, 10s));
@@ -113,13 +113,13 @@ TEST_F(JoinPreviewTest, ALaterFileThatCannotOpenEndsThePreviewWithItsMessage)
 TEST_F(JoinPreviewTest, AFirstFileThatCannotOpenThrowsAndLeavesNothingPlaying)
 {
     const std::string gone = m_dir.file("gone.wav");
-    m_player.Setup({ gone }, 0.5, 0.5, -0.5);
+    m_player.Setup({ { gone }, 0.5, 0.5, -0.5 });
 
     EXPECT_THROW(m_player.Play(), AppError);
 
     EXPECT_FALSE(m_player.Playing);
     EXPECT_EQ(m_player.Mixer, 0u);
-    m_player.Setup({}, 0.5, 0.5, -0.5);
+    m_player.Setup({ {}, 0.5, 0.5, -0.5 });
     m_player.Play();
     EXPECT_FALSE(m_player.Playing);
     EXPECT_FALSE(m_player.IsActive());

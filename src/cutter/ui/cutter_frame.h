@@ -1,16 +1,20 @@
 #pragma once
-// The cutter page: the source file and the players on it, whole-file playback
-// shown and sought on the main slider of trackBarSource and on the source's
-// waveform above it (computed while the source is open), the cut points with
-// their edits, spin buttons and range sliders, the segment preview, the
-// effect group with the effect preview, and the output group. It owns the
-// cut job.
+// The cutter page: its controls and their layout, the source file with the
+// players on it, and the wiring of the controls' events to the classes that do
+// the work: whole-file playback (TSourcePlayback), the cut points
+// (TCutPointEdits), the segment preview (TSegmentPreview), the effect preview
+// (TEffectPreview) and the page's keys (TCutterKeys). It owns the players and
+// the cut job, and asks the ringtone-limit question before an .m4r cut.
 //
 // Threads: GUI thread only. The players' end notifications arrive through the
 // PostToGui given to InitFrame.
 
 #include "base/gui_post.h"
 #include "controls/slider_number.h"
+#include "cutter/ui/cut_point_edits.h"
+#include "cutter/ui/effect_preview.h"
+#include "cutter/ui/segment_preview.h"
+#include "cutter/ui/source_playback.h"
 #include "jobs/output_format.h"
 
 #include <QRect>
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +53,10 @@ class TCutterFrame : public QWidget {
     Q_OBJECT
 
 public:
+    // Records a new source: the recorded file to load, or none when nothing
+    // was recorded.
+    using RecordSource = std::function<std::optional<std::string>()>;
+
     explicit TCutterFrame(QWidget* parent = nullptr);
     // Runs DoneFrame if the page was initialised and not yet shut down.
     ~TCutterFrame() override;
@@ -62,6 +71,9 @@ public:
     // The equalizer window the effect group shows and reads; it may be
     // freed before the page.
     void SetEqualizerWindow(TEqualizerForm* window);
+    // What btnRecord runs, given by the window that holds the page; without
+    // one the button does nothing.
+    void SetRecorder(RecordSource record) { m_record = std::move(record); }
     // After InitFrame: whether the previews and the cut ramp the segment's
     // edges, from the preference EdgeRampsPreference (1, the default; 0 for
     // sample-exact copies), written back so that the file shows it.
@@ -83,16 +95,18 @@ public:
     // AppError when a point text does not parse.
     bool ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs);
 
+    // Stops the segment preview first.
     void StartSourcePlayback();
-    void PauseSourcePlayback();
+    void PauseSourcePlayback() { m_sourcePlayback->Pause(); }
     // Pauses, rewinds and puts the main slider at the left end.
-    void ResetSourcePlayback();
+    void ResetSourcePlayback() { m_sourcePlayback->Rewind(); }
+    // Pauses whole-file playback first; the points must be in order.
     void StartSegmentPreview();
-    void StopSegmentPreview();
+    void StopSegmentPreview() { m_segmentPreview->Stop(); }
     // Plays [start, end] through EffectPlayer with the effect group's
     // settings; the cut points and the master switch wait meanwhile.
     void StartEffectPreview();
-    void StopEffectPreview();
+    void StopEffectPreview() { m_effectPreview->Stop(); }
     // Checks the points, resolves the output path, then cuts with the
     // effect group's settings.
     void StartCut(TOutputFormat format);
@@ -107,7 +121,7 @@ public:
 
 protected:
     // Pointer enter and leave (slider highlighting), leaving the point edits,
-    // trackBarSeg's keys and mouse, and the page's keys in edits.
+    // and trackBarSeg's keys and mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The track bar and the waveform take the width beyond the page's
     // smallest, the waveform also the height; the groups keep their layout.
@@ -121,88 +135,82 @@ private:
     void ArrangeControls();
     // Back on the values they stand for after the slot changed its width.
     void PlaceSliders();
-    void waveSourceClick(int pixel);
+    // The classes the page hands its jobs to, once the controls are there.
+    void CreateHelpers();
     void ConnectEvents();
     void LoadSliderImages();
     void ShowSourceInfo(const TPlayer& player);
-    // Mask of the point edits, with as many minute digits as the longest
-    // time they can be given needs (at least two).
-    void SetPointMask(std::uint32_t longestMs);
-    // A time text with its minutes padded to the mask's digits.
-    QString FitToMask(const std::string& timeText) const;
-    void SetPointText(QLineEdit* edit, std::uint32_t ms);
-    void SetSourcePlayImage(int index);
-    void SetSliderFromPoint(QLineEdit* edit, TSliderNumber slider);
-    void SetPointFromSlider(QLineEdit* edit, TSliderNumber slider);
-    void StepPoint(QLineEdit* edit, TSpinButton* spin, bool up);
-    void FillPointBlanks(QLineEdit* edit);
-    void PlaceSegThumb(double x);
-    bool RangeSliderDragging() const;
-
-    // Space, B, N, Left and Right (Shift: a tenth), Ctrl+O: they work
-    // wherever the focus is in the window while the page shows. The page's
-    // buttons take no focus, so Space never repeats the last one clicked.
-    void CreateShortcuts();
-    // The label and the main slider at this position of SourcePlayer.
-    void ShowSourcePosition(std::uint32_t position);
-    // Moves SourcePlayer's position by deltaMs within the file, playing or
-    // not.
-    void MoveSourcePosition(int deltaMs);
+    // A decode (playback, the waveform, a cut) reached the source's real
+    // end at ms, well before its stated length (a file cut off mid-way):
+    // the length shown, the track bar's end and the points follow it, so
+    // nobody sets points in sound that does not exist.
+    void FollowSourceEnd(std::uint32_t ms);
+    std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
     // Before an .m4r cut of [start, end] that lasts longer than the phone
     // plays: asks whether to keep only what it plays (end moves there),
     // cut as it is, or cancel; false when cancelled.
     bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
 
+    // The controls' events, each handed to the class that does the job.
     void btnOpenSourceClick();
-    // The recorder window, modal; a recording it hands over becomes the source.
+    // Runs the recorder the window gave; a recording it hands over becomes
+    // the source.
     void btnRecordClick();
     void btnSourcePlayClick();
-    void btnStartPointClick();
-    void btnEndPointClick();
+    void btnStartPointClick() { m_points->TakePosition(edtStartPoint); }
+    void btnEndPointClick() { m_points->TakePosition(edtEndPoint); }
     void btnSegPlayClick();
-    void edtStartPointChange();
-    void edtEndPointChange();
-    void edtStartPointExit();
-    void edtEndPointExit();
-    void spinStartPointTopClick();
-    void spinStartPointBottomClick();
-    void spinEndPointTopClick();
-    void spinEndPointBottomClick();
+    void edtStartPointChange() { m_points->MoveSlider(edtStartPoint, SliderNumber_1); }
+    void edtEndPointChange() { m_points->MoveSlider(edtEndPoint, SliderNumber_2); }
+    void edtStartPointExit() { m_points->Leave(edtStartPoint); }
+    void edtEndPointExit() { m_points->Leave(edtEndPoint); }
+    // The spin buttons' upper (Top) and lower (Bottom) halves.
+    void spinStartPointTopClick() { m_points->Step(edtStartPoint, spinStartPoint, true); }
+    void spinStartPointBottomClick() { m_points->Step(edtStartPoint, spinStartPoint, false); }
+    void spinEndPointTopClick() { m_points->Step(edtEndPoint, spinEndPoint, true); }
+    void spinEndPointBottomClick() { m_points->Step(edtEndPoint, spinEndPoint, false); }
     void timerMainTimer();
-    void timerSegTimer();
-    void trackBarSourceSliderMainChange();
-    void trackBarSourceSlider1Change();
-    void trackBarSourceSlider2Change();
+    void timerSegTimer() { m_segmentPreview->ShowProgress(); }
+    void trackBarSourceSliderMainChange() { m_sourcePlayback->DragSlider(); }
+    void trackBarSourceSlider1Change() { m_points->FollowSlider(edtStartPoint, SliderNumber_1); }
+    void trackBarSourceSlider2Change() { m_points->FollowSlider(edtEndPoint, SliderNumber_2); }
     void trackBarSourceSliderBeforeDrag(TSliderNumber SliderNumber);
     void trackBarSourceSliderAfterDrag(TSliderNumber SliderNumber);
-    void trackBarSegMouseDown(double x);
-    void trackBarSegMouseMove(double x, bool leftDown);
-    void trackBarSegMouseUp();
+    void trackBarSegMouseDown(double x) { m_segmentPreview->PressThumb(x); }
+    void trackBarSegMouseMove(double x, bool leftDown) { m_segmentPreview->DragThumb(x, leftDown); }
+    void trackBarSegMouseUp() { m_segmentPreview->ReleaseThumb(); }
+    // The handles on the waveform to the points, when both parse.
+    void ShowCutPointsOnWave();
+    // A click on the waveform: as a drag of the main slider to pixel and its
+    // release.
+    void waveSourceClick(int pixel);
     void SourcePlaybackEnded();
     void SegmentPlaybackEnded();
-    void btnEffectPlayClickStart();
-    void btnEffectPlayClickStop();
-    // Swaps btnEffectPlay's click between the two handlers above.
-    void SetEffectPlayClick(void (TCutterFrame::*handler)());
+    // btnEffectPlay's click runs one of these two, swapped by the preview
+    // as it starts and stops.
+    void btnEffectPlayClickStart() { StartEffectPreview(); }
+    void btnEffectPlayClickStop() { StopEffectPreview(); }
 
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
+    RecordSource m_record;
     bool m_initialised = false; // between InitFrame and DoneFrame
     bool m_rampEdges = true;
-    int m_minuteDigits = 2;
-    bool MainSliderDragging = false;
-    bool SegSliderDragging = false;
-    std::function<void()> m_effectPlayClick;
+    void (TCutterFrame::*m_effectPlayClick)() = &TCutterFrame::btnEffectPlayClickStart;
 
+    // The source file and the two ways to a new one.
     QGroupBox* GroupBox1;
     QPushButton* btnOpenSource;
     QPushButton* btnRecord;
     QLineEdit* edtSourceFile;
+    // The cut points, whole-file playback and the segment preview.
     QGroupBox* gboxSetPos;
     TMultiSliderTrackbar* trackBarSource;
     QToolButton* btnSourcePlay;
+    // The play position and the length.
     QFrame* Panel1;
     QLabel* lbCurrentTime;
+    // The "/" between lbCurrentTime and lbTotalTime.
     QLabel* Label3;
     QLabel* lbTotalTime;
     QPushButton* btnStartPoint;
@@ -211,13 +219,22 @@ private:
     QPushButton* btnEndPoint;
     QLineEdit* edtEndPoint;
     TSpinButton* spinEndPoint;
+    // The segment preview's progress and starting place, in 30 steps.
     QSlider* trackBarSeg;
     QPushButton* btnSegPlay;
     TEffectGroup* EffectGroup;
+    // The output group.
     TOutputGroup* gboxOut;
+    // Moves the main slider and lbCurrentTime during whole-file playback.
     QTimer* timerMain;
+    // Moves trackBarSeg's thumb during the segment preview.
+    QTimer* timerSeg;
     TWaveformView* waveSource;
     QSize m_smallestSize;
     std::vector<std::pair<QWidget*, QRect>> m_smallestPlaces;
-    QTimer* timerSeg;
+
+    std::unique_ptr<TSourcePlayback> m_sourcePlayback;
+    std::unique_ptr<TCutPointEdits> m_points;
+    std::unique_ptr<TSegmentPreview> m_segmentPreview;
+    std::unique_ptr<TEffectPreview> m_effectPreview;
 };

@@ -52,19 +52,20 @@ public:
 
     // The switch stays disabled until a source is loaded.
     QCheckBox* checkEffect;
+    // The group's frame; checkEffect stands on its caption line.
     QGroupBox* gboxEffect;
     QCheckBox* checkGain;
     QComboBox* cbGain;
-    QLabel* lbGain;
+    QLabel* lbGain; // the unit of cbGain
     QCheckBox* checkTempo;
     QComboBox* cbTempo;
-    QLabel* lbTempo;
+    QLabel* lbTempo; // the unit of cbTempo
     QCheckBox* checkFadeIn;
     QComboBox* cbFadeIn;
-    QLabel* lbFadeIn;
+    QLabel* lbFadeIn; // the unit of cbFadeIn
     QCheckBox* checkFadeOut;
     QComboBox* cbFadeOut;
-    QLabel* lbFadeOut;
+    QLabel* lbFadeOut; // the unit of cbFadeOut
     QCheckBox* checkEQ;
     // Its clicks are the page's.
     QPushButton* btnEffectPlay;

@@ -60,8 +60,10 @@ private:
     void cbBitrateMouseEnter();
     void cbBitrateMouseLeave();
 
+    // The cut: a click cuts to MP3, its menu pMenuOutputFormat offers both formats.
     QToolButton* btnExecute;
     QMenu* pMenuOutputFormat;
+    // The menu's items: cut to MP3, cut to an iPhone ringtone.
     QAction* miMp3;
     QAction* miM4r;
     QRadioButton* radioOutAsSource;
@@ -73,5 +75,5 @@ private:
     QLabel* m_bitrateLabel;
     QComboBox* cbBitrate;
     QLabel* m_kbpsLabel;
-    TBalloonHint* Hint1;
+    TBalloonHint* Hint1; // cbBitrate's balloon hint
 };

@@ -2,11 +2,16 @@
 
 #include "controls/multi_slider_trackbar.h"
 #include "cutter/ui/source_time_scale.h"
+#include "cutter/zero_crossing.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -14,23 +19,94 @@ namespace {
 const QColor WaveColor(58, 110, 165);
 const QColor WaveOutsideColor(150, 160, 175);
 const QColor PositionColor(210, 40, 40);
+const QColor MarkerColor(20, 120, 60);
+const QColor SpanColor(230, 150, 30);
+
+// A handle takes a press this many pixels either side of its line.
+constexpr int MarkerReach = 4;
+constexpr int FlagSize = 7;
+// The band marking the visible span, above the scroll bar.
+constexpr int SpanBandHeight = 3;
+// One wheel notch (or a + or - key) doubles or halves the scale.
+constexpr double NotchFactor = 2;
+// A wheel notch pans by this part of the strip.
+constexpr int PanPartsPerStrip = 8;
 
 } // namespace
 
 TWaveformView::TWaveformView(TMultiSliderTrackbar& trackBar, QWidget* parent)
     : QWidget(parent)
     , m_trackBar(trackBar)
+    , m_scrollBar(new QScrollBar(Qt::Horizontal, this))
 {
     // Slider moves repaint the track bar; the shading and the position follow.
     m_trackBar.installEventFilter(this);
     setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
+    m_scrollBar->hide();
+    m_scrollBar->setCursor(Qt::ArrowCursor);
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        m_zoom.ScrollTo(static_cast<std::int64_t>(std::llround(value * m_zoom.FramesPerPixel())));
+        ZoomChanged();
+    });
 }
 
-void TWaveformView::SetPeaks(std::unique_ptr<TWaveformPeaks> peaks, std::uint32_t lengthMs)
+void TWaveformView::SetPeaks(std::unique_ptr<TWaveformPeaks> peaks,
+    std::unique_ptr<TWaveformSpanPeaks> spanPeaks, std::uint32_t lengthMs, int rate)
 {
     m_peaks = std::move(peaks);
+    m_spanPeaks = std::move(spanPeaks);
     m_lengthMs = lengthMs;
+    m_rate = rate;
+    m_requested.reset();
+    m_picture = {};
+    m_startMs.reset();
+    m_endMs.reset();
+    m_dragging.reset();
+    m_snapSpan.reset();
+    SyncScale();
+    m_zoom.Fit();
+    ZoomChanged();
+}
+
+void TWaveformView::TakeSpanPeaks(const TWaveformSpanPeaks::TPeaks& peaks)
+{
+    if (peaks.kind == TWaveformSpanPeaks::TKind::Picture) {
+        m_picture = peaks;
+        update();
+        return;
+    }
+    if (!m_snapSpan || peaks.span != *m_snapSpan)
+        return;
+    m_snapSpan.reset();
+    const auto reach = static_cast<std::size_t>(MsToFrame(ZeroCrossingReachMs));
+    const auto centre = static_cast<std::size_t>(m_snapCentre - peaks.span.firstFrame);
+    const std::optional<std::size_t> crossing = NearestZeroCrossing(peaks.low, centre, reach);
+    const std::int64_t frame
+        = crossing ? peaks.span.firstFrame + static_cast<std::int64_t>(*crossing) : m_snapCentre;
+    emit MarkerDragged(m_snapMarker, FrameToMs(frame));
+}
+
+void TWaveformView::SetCutPoints(std::uint32_t startMs, std::uint32_t endMs)
+{
+    m_startMs = startMs;
+    m_endMs = endMs;
     update();
+}
+
+void TWaveformView::ZoomAroundMs(std::uint32_t ms, double factor)
+{
+    if (!m_peaks)
+        return;
+    SyncScale();
+    m_zoom.ZoomAround(MsToFrame(ms), factor);
+    ZoomChanged();
+}
+
+void TWaveformView::Fit()
+{
+    m_zoom.Fit();
+    ZoomChanged();
 }
 
 bool TWaveformView::eventFilter(QObject* watched, QEvent* event)
@@ -45,6 +121,82 @@ int TWaveformView::SlotLeft() const
     return m_trackBar.x() - x() + m_trackBar.MarginLeft() + 1;
 }
 
+void TWaveformView::SyncScale()
+{
+    const double msPerPixel = SlotColumnToMs(1, m_trackBar.Min(), m_trackBar.Max(), m_trackBar.SlotWidth());
+    m_zoom.SetFit(msPerPixel * m_rate / 1000, m_trackBar.SlotWidth());
+}
+
+void TWaveformView::ZoomChanged()
+{
+    const bool zoomed = m_peaks && !m_zoom.Fitted();
+    if (zoomed) {
+        const QSignalBlocker quiet(m_scrollBar);
+        const double perPixel = m_zoom.FramesPerPixel();
+        const auto last = static_cast<double>(m_zoom.ExtentFrames()) / perPixel - m_zoom.Width();
+        m_scrollBar->setRange(0, static_cast<int>(std::clamp(std::ceil(last), 0.0, double(INT_MAX))));
+        m_scrollBar->setPageStep(m_zoom.Width());
+        m_scrollBar->setSingleStep(std::max(1, m_zoom.Width() / PanPartsPerStrip));
+        m_scrollBar->setValue(static_cast<int>(std::llround(m_zoom.FirstFrame() / perPixel)));
+    }
+    m_scrollBar->setVisible(zoomed);
+    if (const std::optional<TWaveformSpanPeaks::TSpan> span = WantedSpan();
+        span && m_spanPeaks && span != m_requested) {
+        m_spanPeaks->Request(TWaveformSpanPeaks::TKind::Picture, *span);
+        m_requested = span;
+    }
+    update();
+}
+
+void TWaveformView::resizeEvent(QResizeEvent*)
+{
+    const int height = m_scrollBar->sizeHint().height();
+    m_scrollBar->setGeometry(SlotLeft(), this->height() - 1 - height, m_trackBar.SlotWidth(), height);
+    if (m_peaks) {
+        SyncScale();
+        ZoomChanged();
+    }
+}
+
+std::optional<TWaveformSpanPeaks::TSpan> TWaveformView::WantedSpan() const
+{
+    if (!m_peaks || m_zoom.Fitted() || m_rate <= 0)
+        return std::nullopt;
+    const std::size_t buckets = TWaveformPeaks::MaxBuckets;
+    if (m_zoom.FramesPerPixel() >= MsToFrame(m_lengthMs) / static_cast<double>(buckets))
+        return std::nullopt;
+    const std::int64_t first = m_zoom.FirstFrame();
+    return TWaveformSpanPeaks::TSpan { first, m_zoom.FrameAt(m_zoom.Width()) - first,
+        static_cast<std::size_t>(m_zoom.Width()) };
+}
+
+std::int64_t TWaveformView::MsToFrame(std::uint32_t ms) const
+{
+    return static_cast<std::int64_t>(ms) * m_rate / 1000;
+}
+
+std::uint32_t TWaveformView::FrameToMs(std::int64_t frame) const
+{
+    if (m_rate <= 0)
+        return 0;
+    const auto ms = std::llround(static_cast<double>(frame) * 1000 / m_rate);
+    return static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, m_lengthMs));
+}
+
+int TWaveformView::MsToX(std::uint32_t ms) const
+{
+    return SlotLeft() + m_zoom.PixelOf(MsToFrame(ms));
+}
+
+int TWaveformView::MarkerX(TMarker marker) const
+{
+    const bool start = marker == TMarker::Start;
+    if (m_zoom.Fitted())
+        return SlotLeft() + m_trackBar.GetSliderPosition(start ? SliderNumber_1 : SliderNumber_2);
+    const std::optional<std::uint32_t> ms = start ? m_startMs : m_endMs;
+    return ms ? MsToX(*ms) : INT_MIN / 2;
+}
+
 void TWaveformView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -53,14 +205,25 @@ void TWaveformView::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!m_peaks)
         return;
+    SyncScale();
+    QRect inside = rect().adjusted(1, 1, -1, -1);
+    if (m_zoom.Fitted()) {
+        PaintFitted(painter, inside);
+    } else {
+        inside.setBottom(m_scrollBar->y() - 1);
+        PaintZoomed(painter, inside);
+    }
+    PaintMarkers(painter, inside);
+}
 
+void TWaveformView::PaintFitted(QPainter& painter, const QRect& inside)
+{
     const int left = SlotLeft();
     const int slotWidth = m_trackBar.SlotWidth();
     const int min = m_trackBar.Min();
     const int max = m_trackBar.Max();
     const int first = left + m_trackBar.GetSliderPosition(SliderNumber_1);
     const int last = left + m_trackBar.GetSliderPosition(SliderNumber_2);
-    const QRect inside = rect().adjusted(1, 1, -1, -1);
     if (last > first)
         painter.fillRect(
             QRect(first, inside.top(), last - first + 1, inside.height()), m_trackBar.RangeColor());
@@ -91,10 +254,185 @@ void TWaveformView::paintEvent(QPaintEvent*)
     painter.drawLine(position, inside.top(), position, inside.bottom());
 }
 
+void TWaveformView::PaintZoomed(QPainter& painter, const QRect& inside)
+{
+    const int left = SlotLeft();
+    const int width = m_zoom.Width();
+    const int first = m_startMs ? std::clamp(MsToX(*m_startMs), left - 1, left + width) : left - 1;
+    const int last = m_endMs ? std::clamp(MsToX(*m_endMs), left - 1, left + width) : left - 1;
+    if (last > first)
+        painter.fillRect(
+            QRect(first, inside.top(), last - first + 1, inside.height()), m_trackBar.RangeColor());
+
+    // The span's own peaks once they are those of this view; the whole-file
+    // ones, as a band around the middle, until then or when they suffice.
+    const std::optional<TWaveformSpanPeaks::TSpan> wanted = WantedSpan();
+    const bool own = wanted && m_picture.span == *wanted;
+    const std::vector<std::uint16_t> peaks = own ? std::vector<std::uint16_t> {} : m_peaks->Peaks();
+    const std::int64_t length = MsToFrame(m_lengthMs);
+    const double mid = inside.center().y() + 0.5;
+    const double halfHeight = inside.height() / 2.0 - 1;
+    const auto y = [&](int value) { return mid - value / 32768.0 * halfHeight; };
+    int previousLow = 0, previousHigh = 0;
+    for (int column = 0; column < width; ++column) {
+        const std::int64_t from = m_zoom.FrameAt(column);
+        if (from >= length)
+            break;
+        int low = 0, high = 0;
+        if (own) {
+            low = m_picture.low[static_cast<std::size_t>(column)];
+            high = m_picture.high[static_cast<std::size_t>(column)];
+        } else if (!peaks.empty()) {
+            const auto bucketOf = [&](std::int64_t frame) {
+                return static_cast<std::size_t>(frame * static_cast<std::int64_t>(peaks.size()) / length);
+            };
+            const std::size_t begin = std::min(bucketOf(from), peaks.size() - 1);
+            const std::size_t end = std::clamp(bucketOf(m_zoom.FrameAt(column + 1)), begin + 1, peaks.size());
+            high = *std::max_element(peaks.begin() + begin, peaks.begin() + end);
+            low = -high;
+        }
+        // Each column reaches its neighbour's, so that at a sample or a few
+        // to a pixel the samples draw as a line.
+        if (column > 0 && own) {
+            low = std::min(low, previousHigh);
+            high = std::max(high, previousLow);
+        }
+        previousLow = own ? m_picture.low[static_cast<std::size_t>(column)] : low;
+        previousHigh = own ? m_picture.high[static_cast<std::size_t>(column)] : high;
+        const int x = left + column;
+        painter.setPen(x >= first && x <= last ? WaveColor : WaveOutsideColor);
+        // At least a pixel: a column of equal samples still shows.
+        const double top = y(high);
+        painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(y(low), top + 1)));
+    }
+
+    if (m_positionMs) {
+        const int position = MsToX(m_positionMs());
+        if (position >= left && position < left + width) {
+            painter.setPen(PositionColor);
+            painter.drawLine(position, inside.top(), position, inside.bottom());
+        }
+    }
+
+    // The visible span on the track bar's scale.
+    const double fit = static_cast<double>(m_zoom.ExtentFrames()) / width;
+    const auto spanLeft = static_cast<int>(m_zoom.FirstFrame() / fit);
+    const auto spanRight = static_cast<int>(m_zoom.FrameAt(width) / fit);
+    painter.fillRect(QRect(left + spanLeft, inside.bottom() - SpanBandHeight + 1,
+                         std::max(2, spanRight - spanLeft), SpanBandHeight),
+        SpanColor);
+}
+
+void TWaveformView::PaintMarkers(QPainter& painter, const QRect& inside)
+{
+    const int left = SlotLeft();
+    // A slider at Max may stand on the pixel after the slot's last.
+    const int right = left + m_zoom.Width();
+    for (const TMarker marker : { TMarker::Start, TMarker::End }) {
+        const int x = MarkerX(marker);
+        if (x < left || x > right)
+            continue;
+        painter.setPen(MarkerColor);
+        painter.drawLine(x, inside.top(), x, inside.bottom());
+        painter.setRenderHint(QPainter::Antialiasing);
+        // A flag at the top, pointing into the segment.
+        const int towards = marker == TMarker::Start ? FlagSize : -FlagSize;
+        const QPointF flag[] = { QPointF(x + 0.5, inside.top()), QPointF(x + 0.5 + towards, inside.top()),
+            QPointF(x + 0.5, inside.top() + FlagSize + 2) };
+        painter.setBrush(MarkerColor);
+        painter.drawPolygon(flag, 3);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+}
+
 void TWaveformView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !m_peaks)
         return;
-    const int pixel = static_cast<int>(event->position().x()) - SlotLeft();
-    emit Clicked(std::clamp(pixel, 0, m_trackBar.SlotWidth() - 1));
+    const int x = static_cast<int>(event->position().x());
+    // The nearer handle within reach, the end when they stand together (a
+    // start dragged right on it can only move left).
+    std::optional<TMarker> near;
+    int nearest = MarkerReach + 1;
+    for (const TMarker marker : { TMarker::End, TMarker::Start }) {
+        const int distance = std::abs(MarkerX(marker) - x);
+        if (distance < nearest) {
+            near = marker;
+            nearest = distance;
+        }
+    }
+    if (near) {
+        m_dragging = near;
+        return;
+    }
+    const int pixel = x - SlotLeft();
+    if (m_zoom.Fitted())
+        emit Clicked(std::clamp(pixel, 0, m_trackBar.SlotWidth() - 1));
+    else
+        emit ClickedAtMs(FrameToMs(m_zoom.FrameAt(std::clamp(pixel, 0, m_zoom.Width() - 1))));
+}
+
+void TWaveformView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = static_cast<int>(event->position().x());
+    if (m_dragging) {
+        DragMarkerTo(x, event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
+    const bool overHandle = m_peaks
+        && (std::abs(MarkerX(TMarker::Start) - x) <= MarkerReach
+            || std::abs(MarkerX(TMarker::End) - x) <= MarkerReach);
+    setCursor(overHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+}
+
+void TWaveformView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    DragMarkerTo(static_cast<int>(event->position().x()), event->modifiers() & Qt::ShiftModifier);
+    m_dragging.reset();
+}
+
+void TWaveformView::DragMarkerTo(int x, bool snap)
+{
+    const int pixel = std::clamp(x - SlotLeft(), 0, m_zoom.Width() - 1);
+    const std::int64_t frame = std::clamp<std::int64_t>(m_zoom.FrameAt(pixel), 0, MsToFrame(m_lengthMs));
+    if (!snap || !m_spanPeaks) {
+        m_snapSpan.reset();
+        emit MarkerDragged(*m_dragging, FrameToMs(frame));
+        return;
+    }
+    const std::int64_t reach = MsToFrame(ZeroCrossingReachMs);
+    const std::int64_t from = std::max<std::int64_t>(frame - reach, 0);
+    const TWaveformSpanPeaks::TSpan span { from, frame + reach + 1 - from,
+        static_cast<std::size_t>(frame + reach + 1 - from) };
+    if (m_snapSpan == span)
+        return;
+    m_snapSpan = span;
+    m_snapMarker = *m_dragging;
+    m_snapCentre = frame;
+    m_spanPeaks->Request(TWaveformSpanPeaks::TKind::Samples, span);
+}
+
+void TWaveformView::wheelEvent(QWheelEvent* event)
+{
+    if (!m_peaks) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    const int notches = delta.y() != 0 ? delta.y() : delta.x();
+    if (event->modifiers() & Qt::ControlModifier) {
+        SyncScale();
+        m_zoom.ZoomAt(
+            static_cast<int>(event->position().x()) - SlotLeft(), std::pow(NotchFactor, notches / 120.0));
+        ZoomChanged();
+    } else if (!m_zoom.Fitted()) {
+        m_zoom.ScrollBy(-static_cast<std::int64_t>(notches) * m_zoom.Width() / PanPartsPerStrip / 120);
+        ZoomChanged();
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

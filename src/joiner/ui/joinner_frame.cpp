@@ -1,36 +1,26 @@
 #include "joiner/ui/joinner_frame.h"
 
-#include "base/app_error.h"
 #include "base/audio_stream.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
-#include "base/file_names.h"
 #include "base/messages.h"
-#include "base/time_text.h"
-#include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "engine/engine.h"
-#include "jobs/job_host.h"
-#include "jobs/output_path.h"
-#include "jobs/windows_restorer.h"
+#include "joiner/join_output_name.h"
 #include "joiner/joinner_join.h"
 #include "joiner/joinner_player.h"
+#include "joiner/ui/join_file_list.h"
+#include "joiner/ui/join_output_group.h"
+#include "joiner/ui/join_runner.h"
+#include "joiner/ui/mix_preview.h"
 
-#include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
+#include <initializer_list>
 #include <optional>
 
 namespace ze = zv::engine;
@@ -41,40 +31,6 @@ constexpr const char* AudioFilter
     = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|"
       "Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
 
-// Bytes of the UTF-8 character at text[at]; 1 for a byte that starts none.
-std::size_t CharacterBytes(const std::string& text, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t bytes = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    if (at + bytes > text.size())
-        return 1;
-    for (std::size_t i = 1; i < bytes; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
-            return 1;
-    return bytes;
-}
-
-// The names were once limited in bytes of a code page holding CJK in two
-// bytes: ASCII counts 1, any other character 2.
-std::size_t CharacterUnits(const std::string& text, std::size_t at)
-{
-    return static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 2;
-}
-
-// text, or its first whole characters of at most keep units when it has
-// limit units or more.
-std::string LimitUnits(const std::string& text, std::size_t limit, std::size_t keep)
-{
-    std::size_t units = 0;
-    std::size_t keptBytes = 0;
-    for (std::size_t at = 0; at < text.size(); at += CharacterBytes(text, at)) {
-        units += CharacterUnits(text, at);
-        if (units <= keep)
-            keptBytes = at + CharacterBytes(text, at);
-    }
-    return units >= limit ? text.substr(0, keptBytes) : text;
-}
-
 // A timing list's value; fallback when its text is not a number.
 double DecimalOr(const QComboBox* list, double fallback)
 {
@@ -83,13 +39,14 @@ double DecimalOr(const QComboBox* list, double fallback)
     return ok ? value : fallback;
 }
 
-QComboBox* DropDownList(
-    QWidget* parent, const char* name, std::initializer_list<const char*> items, const char* selected)
+// A timing list starting at value.
+QComboBox* TimingList(
+    QWidget* parent, const char* name, std::initializer_list<const char*> items, double value)
 {
     auto* list = Named(new QComboBox(parent), name);
     for (const char* item : items)
         list->addItem(QString::fromLatin1(item));
-    list->setCurrentText(QString::fromLatin1(selected));
+    list->setCurrentText(QString::number(value));
     return list;
 }
 
@@ -99,22 +56,6 @@ QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
     label->setGeometry(geometry);
     return label;
 }
-
-// The list repaints once when the last of several rows is in.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget* widget)
-        : m_widget(widget)
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { m_widget->setUpdatesEnabled(true); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget* m_widget;
-};
 
 } // namespace
 
@@ -134,42 +75,22 @@ TJoinnerFrame::~TJoinnerFrame()
 void TJoinnerFrame::CreateControls()
 {
     setFixedSize(448, 428);
-    CreateListControls();
-    CreateOptionsGroup();
-    CreateOutputGroup();
-    Hint1 = Named(new TBalloonHint(this), "Hint1");
-}
-
-void TJoinnerFrame::CreateListControls()
-{
     btnAddFile = Named(new QToolButton(this), "btnAddFile");
     btnAddFile->setGeometry(4, 2, 120, 30);
     btnAddFile->setText(QStringLiteral("添加音乐文件"));
     btnAddFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnAddFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAddFile->setAutoRaise(true);
-
-    lvSourceFile = Named(new QTreeWidget(this), "lvSourceFile");
+    lvSourceFile = Named(new TJoinFileList(this), "lvSourceFile");
     lvSourceFile->setGeometry(4, 36, 404, 202);
-    lvSourceFile->setHeaderLabels(
-        { QStringLiteral("文件名"), QStringLiteral("时长"), QStringLiteral("毫秒"), QStringLiteral("路径") });
-    lvSourceFile->setColumnWidth(ColumnName, 200);
-    lvSourceFile->setColumnWidth(ColumnDuration, 80);
-    lvSourceFile->setColumnHidden(ColumnMs, true);
-    lvSourceFile->setColumnHidden(ColumnPath, true);
-    lvSourceFile->setRootIsDecorated(false);
-    lvSourceFile->setUniformRowHeights(true);
-    lvSourceFile->setAllColumnsShowFocus(true);
-    lvSourceFile->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvSourceFile->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvSourceFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvSourceFile->header()->setSectionsMovable(false);
-    // The selected row stays marked while the buttons beside have the focus.
-    QPalette palette = lvSourceFile->palette();
-    for (const QPalette::ColorRole role : { QPalette::Highlight, QPalette::HighlightedText })
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    lvSourceFile->setPalette(palette);
+    CreateListButtons();
+    CreateOptionsGroup();
+    gboxOut = new TJoinOutputGroup(this);
+    gboxOut->move(4, 324);
+}
 
+void TJoinnerFrame::CreateListButtons()
+{
     const auto sideButton = [this](const char* name, QStyle::StandardPixmap icon, const char* hint, int row) {
         auto* button = Named(new QToolButton(this), name);
         button->setGeometry(414, 36 + row * 34, 30, 30);
@@ -192,12 +113,12 @@ void TJoinnerFrame::CreateOptionsGroup()
     gboxOptions->setGeometry(4, 242, 440, 78);
     Label(QStringLiteral("前后衔接时："), gboxOptions, QRect(10, 22, 74, 24));
     Label(QStringLiteral("淡入淡出"), gboxOptions, QRect(84, 22, 50, 24));
-    cbFade = DropDownList(gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, "0.5");
+    cbFade = TimingList(gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, DefaultJoinFade);
     cbFade->setGeometry(134, 22, 56, 24);
     Label(QStringLiteral("秒"), gboxOptions, QRect(194, 22, 14, 24));
     Label(QStringLiteral("间隔"), gboxOptions, QRect(222, 22, 26, 24));
-    cbSilence = DropDownList(gboxOptions, "cbSilence",
-        { "-5", "-4", "-3", "-2", "-1", "-0.5", "0", "0.5", "1", "2", "3", "4", "5" }, "-0.5");
+    cbSilence = TimingList(gboxOptions, "cbSilence",
+        { "-5", "-4", "-3", "-2", "-1", "-0.5", "0", "0.5", "1", "2", "3", "4", "5" }, DefaultJoinGap);
     cbSilence->setGeometry(250, 22, 60, 24);
     Label(QStringLiteral("秒"), gboxOptions, QRect(314, 22, 14, 24));
     lbOverlapNote = Named(
@@ -205,44 +126,6 @@ void TJoinnerFrame::CreateOptionsGroup()
     lbOverlapNote->setEnabled(false);
     btnPreview = Named(new QPushButton(QStringLiteral("试听"), gboxOptions), "btnPreview");
     btnPreview->setGeometry(350, 20, 80, 28);
-}
-
-void TJoinnerFrame::CreateOutputGroup()
-{
-    gboxOut = Named(new QGroupBox(QStringLiteral("输出"), this), "gboxOut");
-    gboxOut->setGeometry(4, 324, 440, 100);
-
-    radioOutAsSource
-        = Named(new QRadioButton(QStringLiteral("输出到第一个文件所在的目录"), gboxOut), "radioOutAsSource");
-    radioOutAsSource->setGeometry(10, 18, 200, 24);
-    radioOutAsSource->setChecked(true);
-    radioOutToUserDefine
-        = Named(new QRadioButton(QStringLiteral("指定目录"), gboxOut), "radioOutToUserDefine");
-    radioOutToUserDefine->setGeometry(214, 18, 80, 24);
-    edtOutDir = Named(new QLineEdit(gboxOut), "edtOutDir");
-    edtOutDir->setGeometry(10, 44, 330, 24);
-    edtOutDir->setReadOnly(true);
-    edtOutDir->setEnabled(false);
-    m_browseOutDir
-        = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-
-    QLabel* nameLabel = Label(QStringLiteral("输出文件名："), gboxOut, QRect(10, 70, 72, 24));
-    edtOutFileName = Named(new QLineEdit(gboxOut), "edtOutFileName");
-    edtOutFileName->setGeometry(82, 70, 118, 24);
-    nameLabel->setBuddy(edtOutFileName);
-    QLabel* bitrateLabel = Label(QStringLiteral("比特率："), gboxOut, QRect(206, 70, 48, 24));
-    cbBitrate = DropDownList(gboxOut, "cbBitrate",
-        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" }, "128");
-    cbBitrate->setGeometry(254, 70, 56, 24);
-    bitrateLabel->setBuddy(cbBitrate);
-    Label(QStringLiteral("KBps"), gboxOut, QRect(312, 70, 32, 24));
-
-    btnExecute = Named(new QToolButton(gboxOut), "btnExecute");
-    btnExecute->setGeometry(350, 18, 80, 76);
-    btnExecute->setText(QStringLiteral("开始合并"));
-    btnExecute->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnExecute->setIconSize(QSize(32, 32));
-    btnExecute->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 }
 
 void TJoinnerFrame::ConnectEvents()
@@ -257,28 +140,23 @@ void TJoinnerFrame::ConnectEvents()
     connect(lvSourceFile, &QTreeWidget::itemDoubleClicked, this,
         Reporting([this](QTreeWidgetItem*, int) { lvSourceFileDblClick(); }));
     connect(btnPreview, &QPushButton::clicked, this, Reporting([this](bool) { btnPreviewClick(); }));
-    connect(btnExecute, &QToolButton::clicked, this, Reporting([this](bool) { btnExecuteClick(); }));
-    connect(radioOutAsSource, &QRadioButton::clicked, this, &TJoinnerFrame::radioOutAsSourceClick);
-    connect(radioOutToUserDefine, &QRadioButton::clicked, this, &TJoinnerFrame::radioOutToUserDefineClick);
-    connect(m_browseOutDir, &QAction::triggered, this, &TJoinnerFrame::BrowseOutDir);
-    connect(edtOutFileName, &QLineEdit::textChanged, this, &TJoinnerFrame::edtOutFileNameChange);
-    edtOutFileName->installEventFilter(this);
+    connect(gboxOut, &TJoinOutputGroup::joinRequested, this, Reporting([this] { btnExecuteClick(); }));
 }
 
 void TJoinnerFrame::InitJoiner(TJobHost& jobHost, PostToGui post)
 {
-    m_jobHost = &jobHost;
-    m_post = std::move(post);
     Joiner = std::make_unique<TJoinnerJoin>();
     Joiner->OnProgress = [this](double seconds) { JoinProgress(seconds); };
+    m_joinRunner = std::make_unique<TJoinRunner>(*Joiner, jobHost);
     Player = std::make_unique<TJoinnerPlayer>();
+    m_mixPreview = std::make_unique<TMixPreview>(*Player, std::move(post), [this] { PreviewEnded(); });
     m_initialised = true;
 }
 
 void TJoinnerFrame::DoneJoiner()
 {
     StopSelected();
-    if (Player)
+    if (m_mixPreview)
         StopPreview();
     m_initialised = false;
 }
@@ -293,79 +171,28 @@ void TJoinnerFrame::btnAddFileClick()
 void TJoinnerFrame::AddFiles()
 {
     const std::vector<std::string> files = Dialogs().openFiles("添加要合并的文件", AudioFilter);
-    if (files.empty())
-        return;
-    const UpdatesSuspended suspended(lvSourceFile);
-    for (const std::string& file : files)
-        AddFile(file);
+    if (!files.empty())
+        lvSourceFile->AddFiles(files);
 }
 
 void TJoinnerFrame::AddFile(const std::string& path)
 {
-    double seconds = 0;
-    try {
-        const StreamGuard stream(OpenAudioStream(path, 0, true));
-        const std::uint64_t bytes = ze::channelGetLength(stream.get());
-        // A length the engine cannot tell counts as none: the file still joins.
-        if (bytes != ze::NoPosition)
-            seconds = std::max(0.0, ze::channelBytes2Seconds(stream.get(), bytes));
-    } catch (const AppError& error) {
-        ShowWarning("文件打开失败", FileOpenFailedText(path, error.what()));
-        return;
-    }
-    auto* row = new QTreeWidgetItem(lvSourceFile);
-    row->setText(ColumnName, QString::fromStdString(std::filesystem::path(path).filename().string()));
-    row->setText(
-        ColumnDuration, QString::fromStdString(SecondsToTimeText(static_cast<std::int32_t>(seconds))));
-    row->setText(ColumnMs, QString::number(static_cast<qint64>(seconds * 1000)));
-    row->setText(ColumnPath, QString::fromStdString(path));
-}
-
-void TJoinnerFrame::SwapRows(QTreeWidgetItem* a, QTreeWidgetItem* b)
-{
-    for (int column = 0; column < std::min(a->columnCount(), b->columnCount()); ++column) {
-        const QString text = a->text(column);
-        a->setText(column, b->text(column));
-        b->setText(column, text);
-    }
-}
-
-void TJoinnerFrame::MoveFocusedRow(int step, const char* noRowText)
-{
-    QTreeWidgetItem* row = lvSourceFile->currentItem();
-    if (!row) {
-        ShowInfo("提示", noRowText);
-        return;
-    }
-    QTreeWidgetItem* neighbour = lvSourceFile->topLevelItem(lvSourceFile->indexOfTopLevelItem(row) + step);
-    if (!neighbour)
-        return;
-    SwapRows(row, neighbour);
-    // The moved file stays selected, so a repeated click moves it further.
-    lvSourceFile->setCurrentItem(
-        neighbour, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvSourceFile->AddFile(path);
 }
 
 void TJoinnerFrame::btnUpClick()
 {
-    MoveFocusedRow(-1, "请在列表里选中要上移的文件。");
+    lvSourceFile->MoveFocusedRow(-1, "请在列表里选中要上移的文件。");
 }
 
 void TJoinnerFrame::btnDownClick()
 {
-    MoveFocusedRow(1, "请在列表里选中要下移的文件。");
+    lvSourceFile->MoveFocusedRow(1, "请在列表里选中要下移的文件。");
 }
 
 void TJoinnerFrame::ToolButton5Click()
 {
-    const QList<QTreeWidgetItem*> selected = lvSourceFile->selectedItems();
-    QTreeWidgetItem* row = selected.isEmpty() ? lvSourceFile->currentItem() : selected.constFirst();
-    if (!row)
-        return;
-    const std::unique_ptr<QTreeWidgetItem> removed(
-        lvSourceFile->takeTopLevelItem(lvSourceFile->indexOfTopLevelItem(row)));
-    if (lvSourceFile->selectedItems().isEmpty() && lvSourceFile->currentItem())
-        lvSourceFile->currentItem()->setSelected(true);
+    lvSourceFile->RemoveChosenRow();
 }
 
 void TJoinnerFrame::ToolButton6Click()
@@ -376,20 +203,16 @@ void TJoinnerFrame::ToolButton6Click()
 TJoinTask TJoinnerFrame::BuildTask() const
 {
     TJoinTask task;
-    for (int i = 0; i < lvSourceFile->topLevelItemCount(); ++i)
-        task.Files.push_back(lvSourceFile->topLevelItem(i)->text(ColumnPath).toStdString());
-    task.FadeIn = DecimalOr(cbFade, 0.5);
+    task.Files = lvSourceFile->Paths();
+    task.FadeIn = DecimalOr(cbFade, DefaultJoinFade);
     task.FadeOut = task.FadeIn;
-    task.Gap = DecimalOr(cbSilence, -0.5);
+    task.Gap = DecimalOr(cbSilence, DefaultJoinGap);
     return task;
 }
 
 double TJoinnerFrame::ListSeconds() const
 {
-    qint64 ms = 0;
-    for (int i = 0; i < lvSourceFile->topLevelItemCount(); ++i)
-        ms += lvSourceFile->topLevelItem(i)->text(ColumnMs).toLongLong();
-    return ms / 1000.0;
+    return lvSourceFile->ListSeconds();
 }
 
 // --- Previews ---
@@ -411,12 +234,11 @@ void TJoinnerFrame::stopPlaySelectClick()
 
 void TJoinnerFrame::PlaySelected()
 {
-    const QList<QTreeWidgetItem*> selected = lvSourceFile->selectedItems();
-    const QTreeWidgetItem* row = selected.isEmpty() ? lvSourceFile->currentItem() : selected.constFirst();
-    if (!row)
+    const std::optional<std::string> path = lvSourceFile->ChosenPath();
+    if (!path)
         return;
     PreviewStream.reset();
-    PreviewStream.reset(OpenAudioStream(row->text(ColumnPath).toStdString(), 0, true));
+    PreviewStream.reset(OpenAudioStream(*path, 0, true));
     ze::channelPlay(PreviewStream.get(), true);
 }
 
@@ -441,13 +263,8 @@ void TJoinnerFrame::StartPreview()
         return;
     }
     SetPreviewing(true);
-    // The last mix goes first, and with it an end of it still being told:
-    // an end it posted is then known by its older number.
-    Player->Stop();
-    Player->OnEnd = PreviewEndNotifier(++m_previewRun);
-    Player->Setup(task.Files, task.FadeIn, task.FadeOut, task.Gap);
     try {
-        Player->Play();
+        m_mixPreview->Start(task);
     } catch (...) {
         SetPreviewing(false);
         throw;
@@ -456,27 +273,13 @@ void TJoinnerFrame::StartPreview()
 
 void TJoinnerFrame::StopPreview()
 {
-    Player->Stop();
-    ++m_previewRun;
+    m_mixPreview->Stop();
     SetPreviewing(false);
-}
-
-std::function<void()> TJoinnerFrame::PreviewEndNotifier(int run)
-{
-    return [this, run, post = m_post, alive = std::weak_ptr<bool>(m_alive)] {
-        post([this, run, alive] {
-            if (!alive.expired() && run == m_previewRun)
-                PreviewEnded();
-        });
-    };
 }
 
 void TJoinnerFrame::PreviewEnded()
 {
     SetPreviewing(false);
-    // A later file that could not be opened ended the mix early.
-    if (const std::optional<AppError> error = Player->TakeSourceError())
-        ShowErrorReport(error->what());
 }
 
 void TJoinnerFrame::SetPreviewing(bool on)
@@ -486,112 +289,16 @@ void TJoinnerFrame::SetPreviewing(bool on)
     btnPreview->setText(on ? QStringLiteral("停止") : QStringLiteral("试听"));
 }
 
-// --- Output ---
+// --- The join ---
 
-void TJoinnerFrame::radioOutAsSourceClick()
+std::string TJoinnerFrame::ResolveOutputPath(const std::vector<std::string>& files) const
 {
-    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
-}
-
-void TJoinnerFrame::radioOutToUserDefineClick()
-{
-    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
-}
-
-void TJoinnerFrame::BrowseOutDir()
-{
-    const std::string folder = Dialogs().chooseFolder("请选择合并文件的存放目录。");
-    if (!folder.empty())
-        edtOutDir->setText(QString::fromStdString(folder));
-}
-
-bool TJoinnerFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == edtOutFileName) {
-        if (event->type() == QEvent::Enter)
-            edtOutFileNameMouseEnter();
-        else if (event->type() == QEvent::Leave)
-            edtOutFileNameMouseLeave();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TJoinnerFrame::edtOutFileNameMouseEnter()
-{
-    if (TrimBlanks(edtOutFileName->text().toStdString()).empty())
-        Hint1->ShowHint(edtOutFileName, QStyle::SP_MessageBoxInformation, QStringLiteral("文件名"),
-            QStringLiteral("不填则自动生成。"), 8000);
-}
-
-void TJoinnerFrame::edtOutFileNameMouseLeave()
-{
-    Hint1->HideHint();
-}
-
-void TJoinnerFrame::edtOutFileNameChange()
-{
-    Hint1->HideHint();
-}
-
-int TJoinnerFrame::SelectedBitrate() const
-{
-    bool ok = false;
-    const int kbps = cbBitrate->currentText().toInt(&ok);
-    return ok ? kbps : 128;
+    return gboxOut->ResolveOutputPath(files);
 }
 
 std::string TJoinnerFrame::DefaultOutputName(const std::vector<std::string>& files)
 {
-    std::string name;
-    for (const std::string& file : files) {
-        const std::string base = RemoveFileExt(std::filesystem::path(file).filename().string());
-        if (base.empty())
-            continue;
-        if (!name.empty())
-            name += '_';
-        name += base;
-    }
-    return LimitUnits(name, 120, 60) + ".mp3";
-}
-
-std::string TJoinnerFrame::ResolveOutputPath(const std::vector<std::string>& files) const
-{
-    std::string folder;
-    if (radioOutAsSource->isChecked()) {
-        if (!files.empty())
-            folder = std::filesystem::path(files.front()).parent_path().string();
-    } else {
-        folder = edtOutDir->text().toStdString();
-    }
-    const std::string name = TrimBlanks(edtOutFileName->text().toStdString());
-
-    if (!folder.empty() && !name.empty()) {
-        if (!IsValidFileName(name)) {
-            ShowWarning("文件名无效", "输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
-            return {};
-        }
-        // The name as typed: no extension is added.
-        const std::string output = JoinOutputPath(folder, name);
-        if (!OutputIsNoInput(output, files) || !ConfirmOverwrite(output))
-            return {};
-        return output;
-    }
-
-    std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-        ShowInfo("目录不存在", "目录不存在：" + folder + "，请重新选择输出目录。");
-        folder.clear();
-    }
-    SaveFileRequest request;
-    request.title = "请指定输出文件的存放位置和文件名";
-    request.filter = "Mp3 files (*.mp3)|*.mp3";
-    request.defaultExt = "mp3";
-    request.folder = folder.empty() ? folder : JoinOutputPath(folder, "");
-    request.fileName = DefaultOutputName(files);
-    const std::string output = Dialogs().saveFile(request);
-    if (output.empty() || !OutputIsNoInput(output, files))
-        return {};
-    return output;
+    return JoinOutputName(files);
 }
 
 void TJoinnerFrame::btnExecuteClick()
@@ -610,32 +317,10 @@ void TJoinnerFrame::ExecuteJoin()
     if (output.empty())
         return;
     TotalSeconds = ListSeconds();
-    const int bitrate = SelectedBitrate();
-
-    TJobHost& host = *m_jobHost;
-    const TWindowsRestorer restorer(host);
-    host.DisableWindows();
-    host.SetProgress(0);
-    host.SetTexts("合并", "正在合并，请稍等……");
-    host.ShowProgress();
-
-    Joiner->Bitrate = bitrate;
-    Joiner->Setup(task.Files, task.FadeIn, task.FadeOut, task.Gap);
-    Joiner->Join(output);
-
-    if (host.AskShowFile("合并完成", "合并完成，要打开文件所在目录吗？"))
-        host.ShowFile(output);
+    m_joinRunner->Run(task, output, gboxOut->SelectedBitrate());
 }
 
 void TJoinnerFrame::JoinProgress(double seconds)
 {
-    if (TotalSeconds <= 0)
-        return;
-    // Past the listed length (a pause between files) the bar stays full
-    // without servicing the interface on every block.
-    const int percent = static_cast<int>(std::clamp(std::trunc(seconds * 100 / TotalSeconds), 0.0, 100.0));
-    if (percent == m_jobHost->GetProgress())
-        return;
-    m_jobHost->SetProgress(percent);
-    m_jobHost->ProcessEvents();
+    m_joinRunner->ShowProgress(seconds, TotalSeconds);
 }

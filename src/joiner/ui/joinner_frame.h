@@ -1,8 +1,10 @@
 #pragma once
 // The joiner page: an ordered list of audio files, the fade and the gap or
 // overlap between them, listening to one file or to the whole mix, and the
-// join of the mix into one MP3 file. The list is the page's document: its
-// row order is the join order. It owns the join and the mix preview.
+// join of the mix into one MP3 file. It owns the join and the mix preview and
+// lays out its rooms: the file list (TJoinFileList), the output group
+// (TJoinOutputGroup), the mix preview's runs (TMixPreview) and the join's run
+// under the job host (TJoinRunner).
 //
 // Threads: GUI thread only. The mix preview's end arrives on the engine's
 // output thread and comes here through the PostToGui given to InitJoiner.
@@ -12,33 +14,27 @@
 #include "joiner/join_task.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class TBalloonHint;
 class TJobHost;
+class TJoinFileList;
+class TJoinOutputGroup;
+class TJoinRunner;
 class TJoinnerJoin;
 class TJoinnerPlayer;
+class TMixPreview;
 
 class TJoinnerFrame : public QWidget {
     Q_OBJECT
 
 public:
-    // The list's columns; the last two are not shown.
-    enum Column { ColumnName, ColumnDuration, ColumnMs, ColumnPath };
-
     explicit TJoinnerFrame(QWidget* parent = nullptr);
     // Runs DoneJoiner if the page was initialised and not yet shut down.
     ~TJoinnerFrame() override;
@@ -74,10 +70,7 @@ public:
     // save dialog it takes, or "" when the user abandoned the join. Never one
     // of files.
     std::string ResolveOutputPath(const std::vector<std::string>& files) const;
-    // The files' names without folder and extension joined by "_", plus
-    // ".mp3". A joined name of 120 units or more is cut to its first 60,
-    // counting a non-ASCII character as 2 units (as a double-byte code page
-    // did) and never cutting one in half.
+    // The name the save dialog proposes: see JoinOutputName.
     static std::string DefaultOutputName(const std::vector<std::string>& files);
     // Resolves the output and joins the list into it with the progress
     // window shown and the windows disabled, then offers to show the file.
@@ -89,76 +82,48 @@ public:
     void JoinProgress(double seconds);
 
     std::unique_ptr<TJoinnerJoin> Joiner;
-    std::unique_ptr<TJoinnerPlayer> Player;
+    std::unique_ptr<TJoinnerPlayer> Player; // the mix preview
+    // The listed length when the join started: the progress's whole.
     double TotalSeconds = 0;
     StreamGuard PreviewStream; // the single-file preview; none while 0
 
-protected:
-    // edtOutFileName's pointer enter and leave.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateControls();
-    void CreateListControls();
+    void CreateListButtons();
     void CreateOptionsGroup();
-    void CreateOutputGroup();
     void ConnectEvents();
 
     void AddFiles();
-    void MoveFocusedRow(int step, const char* noRowText);
-    static void SwapRows(QTreeWidgetItem* a, QTreeWidgetItem* b);
-    // What the engine's output thread runs when mix number run ends by
-    // itself: posts PreviewEnded, which runs only while run is still the
-    // latest mix and the page still exists.
-    std::function<void()> PreviewEndNotifier(int run);
-    // Reports a later file that could not be opened.
+    // The mix preview came to its end by itself.
     void PreviewEnded();
-    int SelectedBitrate() const;
 
     void btnAddFileClick();
     void btnPlaySelectClick();
     void stopPlaySelectClick();
     void btnUpClick();
     void btnDownClick();
-    void ToolButton5Click();
-    void ToolButton6Click();
+    void ToolButton5Click(); // removes the chosen file from the list
+    void ToolButton6Click(); // empties the list
     void lvSourceFileDblClick();
     void btnPreviewClick();
     void btnExecuteClick();
-    void radioOutAsSourceClick();
-    void radioOutToUserDefineClick();
-    void BrowseOutDir();
-    void edtOutFileNameMouseEnter();
-    void edtOutFileNameMouseLeave();
-    void edtOutFileNameChange();
 
-    TJobHost* m_jobHost = nullptr;
-    PostToGui m_post;
-    // Expires with the page; a posted preview end checks it first.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    int m_previewRun = 0; // number of the latest mix started or stopped
+    std::unique_ptr<TMixPreview> m_mixPreview;
+    std::unique_ptr<TJoinRunner> m_joinRunner;
     bool m_initialised = false; // between InitJoiner and DoneJoiner
 
     QToolButton* btnAddFile;
-    QTreeWidget* lvSourceFile;
+    TJoinFileList* lvSourceFile; // the files in join order
     QToolButton* btnPlaySelect;
     QToolButton* stopPlaySelect;
     QToolButton* btnUp;
     QToolButton* btnDown;
-    QToolButton* ToolButton5;
-    QToolButton* ToolButton6;
-    QGroupBox* gboxOptions;
-    QComboBox* cbFade;
-    QComboBox* cbSilence;
+    QToolButton* ToolButton5; // removes the chosen file
+    QToolButton* ToolButton6; // empties the list
+    QGroupBox* gboxOptions; // the timing between files and the mix preview
+    QComboBox* cbFade; // seconds of fade at each junction
+    QComboBox* cbSilence; // seconds of gap between files; below 0 an overlap
     QLabel* lbOverlapNote;
-    QPushButton* btnPreview;
-    QGroupBox* gboxOut;
-    QToolButton* btnExecute;
-    QRadioButton* radioOutAsSource;
-    QRadioButton* radioOutToUserDefine;
-    QLineEdit* edtOutDir; // its browse button is the action m_browseOutDir, drawn inside it
-    QAction* m_browseOutDir;
-    QLineEdit* edtOutFileName;
-    QComboBox* cbBitrate;
-    TBalloonHint* Hint1;
+    QPushButton* btnPreview; // starts and stops the mix preview
+    TJoinOutputGroup* gboxOut;
 };

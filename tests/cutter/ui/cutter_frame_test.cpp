@@ -1,19 +1,17 @@
 #include "cutter/ui/cutter_frame.h"
 
-#include "app/widget_post.h"
 #include "base/app_error.h"
 #include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
+#include "cutter/ui/cutter_page_fixture.h"
+#include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
-#include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
-#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,22 +45,8 @@ constexpr int SlotLeft = 9;
 constexpr int MainY = 4;
 constexpr int RangeY = 20;
 
-// The page on the audio output as the program opens it (SDL's dummy driver
-// in tests, which plays in real time); the players' notifications come
-// through the Qt event loop as in the program.
-class CutterFrameTest : public ::testing::Test {
+class CutterFrameTest : public CutterPageFixture {
 protected:
-    CutterFrameTest() { frame.InitFrame(host, WidgetPost()); }
-    ~CutterFrameTest() override { frame.DoneFrame(); }
-
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = frame.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
-
     // A silent-enough mono tone, small at 8 kHz even for minutes.
     std::string Tone(const std::string& name, double seconds)
     {
@@ -130,13 +114,6 @@ protected:
     }
     QString SegCaption() { return Child<QPushButton>("btnSegPlay")->text(); }
     int SegThumb() { return Child<QSlider>("trackBarSeg")->value(); }
-
-    ScopedFakeDialogs dialogs;
-    TempDir dir;
-    QWidget mainWindow;
-    TCutterProgressForm progress;
-    TWidgetJobHost host { mainWindow, progress };
-    TCutterFrame frame;
 
 private:
     int m_loads = 0;
@@ -693,6 +670,33 @@ TEST_F(CutterFrameTest, InThePointEditsSpaceAndTheLettersStayKeysWhileTheNameEdi
     EXPECT_FALSE(frame.SourcePlayer->Playing());
     EXPECT_EQ(StartText(), "00:00.000");
     EXPECT_EQ(EndText(), "00:02.000");
+}
+
+TEST_F(CutterFrameTest, PlusMinusAndZeroZoomTheWaveformAroundThePlayPositionWhileEditsKeepTheirText)
+{
+    Load(60);
+    ShowActive();
+    frame.SourcePlayer->SeekMs(30000);
+    auto* wave = Child<TWaveformView>("waveSource");
+    const int x = wave->MsToX(30000);
+    const double fit = wave->Zoom().FramesPerPixel();
+    Key(Qt::Key_Plus);
+    Key(Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 4);
+    EXPECT_NEAR(wave->MsToX(30000), x, 1) << "the play position stays where it showed";
+    Key(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 2);
+
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    name->setFocus();
+    name->clear();
+    Key(Qt::Key_0);
+    Key(Qt::Key_Minus);
+    EXPECT_EQ(name->text(), "0-");
+    EXPECT_DOUBLE_EQ(wave->Zoom().FramesPerPixel(), fit / 2);
+    Child<QLineEdit>("edtSourceFile")->setFocus();
+    Key(Qt::Key_0);
+    EXPECT_TRUE(wave->Zoom().Fitted()) << "the read-only name gives the key up";
 }
 
 // An .m4r longer than the phone plays, after the tempo change, asks first.

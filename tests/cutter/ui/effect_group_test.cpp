@@ -1,18 +1,14 @@
 #include "cutter/ui/effect_group.h"
 
-#include "app/widget_post.h"
 #include "base/app_error.h"
-#include "cutter/ui/cutter_frame.h"
+#include "cutter/ui/cutter_page_fixture.h"
 #include "effects/effect_manager.h"
 #include "effects/effect_player.h"
 #include "effects/ui/equalizer_form.h"
-#include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 #include "settings/preference_data_module.h"
 #include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
-#include "support/temp_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,24 +26,11 @@ using namespace zvtest;
 
 namespace {
 
-// The page with its equalizer window, as the program builds them, on the
-// no-sound output; notifications come through the Qt event loop.
-class EffectGroupTest : public ::testing::Test {
+// The page with its equalizer window, as the program builds them.
+class EffectGroupTest : public CutterPageFixture {
 protected:
-    EffectGroupTest()
-    {
-        frame.InitFrame(host, WidgetPost());
-        frame.SetEqualizerWindow(&equalizer);
-    }
-    ~EffectGroupTest() override { frame.DoneFrame(); }
+    EffectGroupTest() { frame.SetEqualizerWindow(&equalizer); }
 
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = frame.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
     TEffectGroup& Group() { return *Child<TEffectGroup>("EffectGroup"); }
     QCheckBox* Check(const char* name) { return Child<QCheckBox>(name); }
     QComboBox* List(const char* name) { return Child<QComboBox>(name); }
@@ -71,14 +54,8 @@ protected:
         return QTest::qWaitFor([&] { return EffectCaption() == "音效试听"; }, ms);
     }
 
-    ScopedFakeDialogs dialogs;
-    TempDir dir;
     TPreferenceDataModule preferences { dir.file("prefs.ini") };
     TEqualizerForm equalizer { preferences, dir.file("no-presets") };
-    QWidget mainWindow;
-    TCutterProgressForm progress;
-    TWidgetJobHost host { mainWindow, progress };
-    TCutterFrame frame;
 };
 
 TEST_F(EffectGroupTest, StartsDisabledWithItsItemsAndDefaults)

@@ -4,6 +4,7 @@
 #include "controls/balloon_hint.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -41,13 +42,7 @@ protected:
         std::ofstream(source) << "audio";
     }
 
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = group.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
+    template <typename T> T* Child(const char* name) { return zvtest::Child<T>(&group, name); }
 
     // "$" stands for the temporary folder.
     std::string Expand(const std::string& text) const

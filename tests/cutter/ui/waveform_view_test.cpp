@@ -1,20 +1,20 @@
 #include "cutter/ui/waveform_view.h"
 
-#include "app/widget_post.h"
+#include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
-#include "cutter/ui/cutter_frame.h"
+#include "cutter/ui/cutter_page_fixture.h"
+#include "cutter/ui/source_time_scale.h"
 #include "jobs/player.h"
-#include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
-#include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -25,15 +25,8 @@ using namespace zvtest;
 namespace {
 
 // The waveform above trackBarSource on the cutter page.
-class WaveformViewTest : public ::testing::Test {
+class WaveformViewTest : public CutterPageFixture {
 protected:
-    WaveformViewTest() { frame.InitFrame(host, WidgetPost()); }
-    ~WaveformViewTest() override { frame.DoneFrame(); }
-
-    template <typename T> T* Child(const char* name)
-    {
-        return frame.findChild<T*>(QString::fromLatin1(name));
-    }
     TWaveformView* Wave() { return Child<TWaveformView>("waveSource"); }
     TMultiSliderTrackbar* Bar() { return Child<TMultiSliderTrackbar>("trackBarSource"); }
 
@@ -47,6 +40,38 @@ protected:
         frame.LoadSourceFile(dir.file(name));
     }
 
+    // A wheel turned by notches (120 each) over x of the waveform.
+    void Wheel(int x, int notches, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF at(x, Wave()->height() / 2);
+        QWheelEvent wheel(at, Wave()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+            modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Wave(), &wheel);
+    }
+    // The mouse moved to x with the left button down.
+    void Drag(int x, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF at(x, Wave()->height() / 2);
+        QMouseEvent move(
+            QEvent::MouseMove, at, Wave()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(Wave(), &move);
+    }
+    // The mean row of the wave's colour in column x of the widget: above
+    // the middle for a positive sample at one sample a pixel.
+    double WaveRow(const QImage& image, int x)
+    {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > c.red() + 60 && c.blue() > c.green() + 30) {
+                sum += y;
+                ++count;
+            }
+        }
+        return count ? sum / count : -1;
+    }
+
     // The height of the waveform drawn in a slot column.
     int DrawnHeight(const QImage& image, int column)
     {
@@ -58,13 +83,6 @@ protected:
         }
         return height;
     }
-
-    ScopedFakeDialogs dialogs;
-    TempDir dir;
-    QWidget mainWindow;
-    TCutterProgressForm progress;
-    TWidgetJobHost host { mainWindow, progress };
-    TCutterFrame frame;
 };
 
 TEST_F(WaveformViewTest, ItSitsOverTheTrackBarAndDrawsThePeaksAsTheyArriveUntilTheSourceGoes)
@@ -142,6 +160,105 @@ TEST_F(WaveformViewTest, AWiderPageWidensTheSlotAndKeepsEachSliderOnItsTime)
     frame.resize(smallest);
     EXPECT_EQ(Bar()->SlotWidth(), 360);
     EXPECT_EQ(Bar()->GetSliderPosition(SliderNumber_2), 240);
+}
+
+TEST_F(WaveformViewTest, CtrlWheelZoomsAroundTheMouseTheWheelPansAndTheTrackBarStaysWhole)
+{
+    frame.show();
+    LoadLoudThenQuiet("song.wav", 90);
+    const int max = Bar()->Max();
+    const int endSlider = Bar()->GetSliderPosition(SliderNumber_2);
+    const int left = Bar()->MarginLeft() + 1;
+    const double fit = Wave()->Zoom().FramesPerPixel();
+    const std::int64_t under = Wave()->Zoom().FrameAt(100);
+    EXPECT_FALSE(Wave()->findChild<QScrollBar*>()->isVisible());
+
+    Wheel(left + 100, 3, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(Wave()->Zoom().FramesPerPixel(), fit / 8);
+    EXPECT_NEAR(Wave()->Zoom().FrameAt(100), under, fit / 8) << "the time under the mouse stays there";
+    auto* scrollBar = Wave()->findChild<QScrollBar*>();
+    EXPECT_TRUE(scrollBar->isVisible());
+    EXPECT_EQ(Bar()->Max(), max);
+    EXPECT_EQ(Bar()->GetSliderPosition(SliderNumber_2), endSlider) << "the track bar shows the whole file";
+
+    const std::int64_t first = Wave()->Zoom().FirstFrame();
+    Wheel(left + 100, -1, Qt::NoModifier);
+    EXPECT_GT(Wave()->Zoom().FirstFrame(), first) << "the wheel pans on";
+    scrollBar->setValue(0);
+    EXPECT_EQ(Wave()->Zoom().FirstFrame(), 0) << "so does the scroll bar";
+
+    // A click zoomed in: the play position to the very millisecond.
+    QTest::mouseClick(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(left + 200, 20));
+    EXPECT_EQ(frame.SourcePlayer->PositionMs(), std::llround(Wave()->Zoom().FrameAt(200) * 1000.0 / 8000));
+
+    Wheel(left + 100, -20, Qt::ControlModifier);
+    EXPECT_TRUE(Wave()->Zoom().Fitted());
+    EXPECT_FALSE(scrollBar->isVisible());
+}
+
+TEST_F(WaveformViewTest, AtOneSampleAPixelTheSpansSamplesDrawAsALine)
+{
+    frame.show();
+    // 250 Hz at 8 kHz: a period of 32 samples, a crest at sample 8.
+    writeWav(dir.file("tone.wav"), sine(250, 10, 8000, 1, 0.8));
+    frame.LoadSourceFile(dir.file("tone.wav"));
+    Wave()->ZoomAroundMs(5000, 1e9);
+    ASSERT_EQ(Wave()->Zoom().FramesPerPixel(), 1.0);
+    const int crest = Wave()->MsToX(5001); // sample 40008
+    const int trough = crest + 16;
+    const double middle = Wave()->height() / 2.0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage image = Wave()->grab().toImage();
+            return WaveRow(image, crest) > 0 && WaveRow(image, crest) < middle - 15
+                && WaveRow(image, trough) > middle;
+        },
+        10000))
+        << "crests above the middle, troughs below";
+}
+
+TEST_F(WaveformViewTest, DraggingAHandleSetsItsPointAndWithShiftSnapsToAZeroCrossing)
+{
+    frame.show();
+    // 250 Hz at 8 kHz crosses zero every 2 ms, on the even milliseconds.
+    writeWav(dir.file("tone.wav"), sine(250, 10, 8000, 1, 0.5));
+    frame.LoadSourceFile(dir.file("tone.wav"));
+    auto* start = Child<QLineEdit>("edtStartPoint");
+    Wave()->ZoomAroundMs(5000, 1e9); // 8 pixels a millisecond
+    start->setText(QStringLiteral("00:04.990"));
+    const int handle = Wave()->MsToX(4990);
+    EXPECT_EQ(Wave()->grab().toImage().pixelColor(handle, 30), QColor(20, 120, 60))
+        << "the handle follows the edit";
+
+    QTest::mousePress(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(handle, 30));
+    Drag(Wave()->MsToX(5013), Qt::NoModifier);
+    QTest::mouseRelease(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(Wave()->MsToX(5013), 30));
+    EXPECT_EQ(start->text(), "00:05.013");
+    EXPECT_EQ(Bar()->GetSliderPosition(SliderNumber_1), Bar()->ValueToPixel(MsToSliderValue(5013)));
+    EXPECT_EQ(Child<QLineEdit>("edtEndPoint")->text(), "00:10.000");
+
+    struct Case {
+        int ms, quarters; // dropped at ms + quarters / 4
+        const char* snapped;
+    };
+    const Case cases[] = { { 5016, 2, "00:05.016" }, { 5017, 2, "00:05.018" }, { 5013, 0, "00:05.012" } };
+    for (const Case& c : cases) {
+        const int from = Wave()->MsToX(TimeTextToMs(start->text().toStdString()));
+        const int to = Wave()->MsToX(c.ms) + c.quarters * 2;
+        QTest::mousePress(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(from, 30));
+        Drag(to, Qt::ShiftModifier);
+        QTest::mouseRelease(Wave(), Qt::LeftButton, Qt::ShiftModifier, QPoint(to, 30));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start->text() == c.snapped; }, 5000))
+            << "dropped at " << c.ms << " + " << c.quarters << "/4 ms: " << start->text().toStdString();
+    }
+
+    // The end cannot be dragged before the start.
+    Wave()->Fit();
+    const int end = Bar()->MarginLeft() + 1 + Bar()->GetSliderPosition(SliderNumber_2);
+    QTest::mousePress(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(end, 30));
+    Drag(Bar()->MarginLeft() + 5, Qt::NoModifier);
+    QTest::mouseRelease(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->MarginLeft() + 5, 30));
+    EXPECT_EQ(Child<QLineEdit>("edtEndPoint")->text(), "00:05.013") << "a millisecond after the start";
 }
 
 } // namespace

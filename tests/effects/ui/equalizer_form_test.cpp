@@ -4,6 +4,7 @@
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,13 +51,7 @@ protected:
             [this](QObject* sender, int index, int value) { changes.emplace_back(sender, index, value); });
     }
 
-    template <typename T> T* Child(const QString& name)
-    {
-        T* child = form->findChild<T*>(name);
-        if (!child)
-            ADD_FAILURE() << "no control " << name.toStdString();
-        return child;
-    }
+    template <typename T> T* Child(const QString& name) { return zvtest::Child<T>(form.get(), name); }
     QSlider* Track(int band) { return Child<QSlider>(QStringLiteral("trackGain%1").arg(band)); }
     std::string GainText(int band)
     {

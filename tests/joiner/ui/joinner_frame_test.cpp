@@ -10,6 +10,7 @@
 #include "support/file_checks.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -72,13 +73,7 @@ protected:
     JoinnerFrameTest() { frame.InitJoiner(host, WidgetPost()); }
     ~JoinnerFrameTest() override { frame.DoneJoiner(); }
 
-    template <typename T> T* Child(const char* name)
-    {
-        T* child = frame.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
+    template <typename T> T* Child(const char* name) { return zvtest::Child<T>(&frame, name); }
 
     std::string Tone(const std::string& name, double seconds, double hz = 440)
     {
@@ -602,6 +597,18 @@ TEST_F(JoinnerFrameTest, TheProgressIsServicedOnlyWhenTheShownPercentageChanges)
         EXPECT_EQ(progress.GetProgress(), percent) << seconds;
     }
     EXPECT_EQ(host.serviced, 2);
+}
+
+// Files of unknown length list as 0 s: the percentage never moves, and the
+// window must still answer while the join runs.
+TEST_F(JoinnerFrameTest, WithNoListedLengthTheProgressStillServicesTheWindow)
+{
+    frame.TotalSeconds = 0;
+    progress.SetProgress(0);
+    for (const double seconds : { 0.5, 1.5, 3.0, 4.0, 5.5 })
+        frame.JoinProgress(seconds);
+    EXPECT_EQ(progress.GetProgress(), 0);
+    EXPECT_EQ(host.serviced, 2) << "at 3 and 5.5 s of mix";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "recorder/ui/recorder_form.h"
 
+#include "app/main_form.h"
 #include "app/widget_post.h"
 #include "base/app_error.h"
 #include "base/audio_stream.h"
@@ -11,7 +12,6 @@
 #include "engine/engine.h"
 #include "jobs/player.h"
 #include "jobs/ui/cutter_progress_form.h"
-#include "jobs/ui/widget_job_host.h"
 
 #include "support/command.h"
 #include "support/disk_capture.h"
@@ -21,6 +21,7 @@
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
+#include "support/widget_lookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,13 +73,7 @@ public:
     {
     }
 
-    template <typename T> T* Child(const char* name) const
-    {
-        T* child = m_form.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            ADD_FAILURE() << "no control " << name;
-        return child;
-    }
+    template <typename T> T* Child(const char* name) const { return zvtest::Child<T>(&m_form, name); }
     void Click(const char* button) const
     {
         QTest::mouseClick(Child<QAbstractButton>(button), Qt::LeftButton);
@@ -611,11 +606,10 @@ TEST_F(RecorderFormServerTest, MeterFollowsALevelChangeWithinAFifthOfASecond)
 
 TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
 {
-    QWidget mainWindow;
+    // The main window gives the page its recorder.
     TCutterProgressForm progress;
-    TWidgetJobHost host(mainWindow, progress);
-    TCutterFrame page;
-    page.InitFrame(host, WidgetPost());
+    TMainForm window(progress);
+    TCutterFrame& page = *window.CutterFrame();
     const auto recorder = [] { return qobject_cast<TRecorderForm*>(QApplication::activeModalWidget()); };
 
     // Closed without cutting: the page keeps what it had.

@@ -1,0 +1,135 @@
+// The cutter page's source: opening it with its players and waveform,
+// letting them go, and the length shown, which follows a real end found
+// before the stated one.
+#include "cutter/ui/cutter_frame.h"
+
+#include "base/app_error.h"
+#include "base/time_text.h"
+#include "controls/multi_slider_trackbar.h"
+#include "cutter/cutter.h"
+#include "cutter/ui/effect_group.h"
+#include "cutter/ui/output_group.h"
+#include "cutter/ui/source_time_scale.h"
+#include "cutter/ui/waveform_view.h"
+#include "cutter/waveform_peaks.h"
+#include "cutter/waveform_span_peaks.h"
+#include "effects/effect_player.h"
+#include "engine/engine.h"
+#include "jobs/player.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <tuple>
+
+void TCutterFrame::FreePlayers()
+{
+    waveSource->SetPeaks(nullptr, nullptr, 0, 0);
+    // An error while stopping a player leaves it in place; the next player is
+    // still handled.
+    try {
+        if (SourcePlayer) {
+            ResetSourcePlayback();
+            SourcePlayer.reset();
+        }
+    } catch (...) {
+    }
+    try {
+        if (SegmentPlayer) {
+            StopSegmentPreview();
+            SegmentPlayer.reset();
+        }
+    } catch (...) {
+    }
+    try {
+        StopEffectPreview();
+    } catch (...) {
+    }
+    EffectGroup->SetLiveManager(nullptr);
+    EffectPlayer.reset();
+}
+
+void TCutterFrame::LoadSourceFile(const std::string& path)
+{
+    // A file that cannot be opened throws here and leaves the current source
+    // playing and cuttable. The peaks are computed while the players open,
+    // and let go with them if they fail.
+    auto peaks = std::make_unique<TWaveformPeaks>(path, m_post, [this] {
+        waveSource->update();
+        if (const TWaveformPeaks* peaks = waveSource->Peaks(); peaks && peaks->Complete())
+            FollowSourceEnd(peaks->DecodedLengthMs());
+    });
+    auto spanPeaks = std::make_unique<TWaveformSpanPeaks>(path, m_post,
+        [view = waveSource](const TWaveformSpanPeaks::TPeaks& span) { view->TakeSpanPeaks(span); });
+    auto sourcePlayer = std::make_unique<TPlayer>(path, m_post);
+    auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
+    FreePlayers();
+    m_cutter->SourceFile.clear();
+    EnableGroupControls(gboxSetPos, false);
+    gboxOut->EnableForSource(false);
+    EffectGroup->checkEffect->setChecked(false);
+    EffectGroup->checkEffect->setEnabled(false);
+    EffectGroup->EnableEffectControls(false);
+
+    SourcePlayer = std::move(sourcePlayer);
+    SegmentPlayer = std::move(segmentPlayer);
+    SegmentPlayer->RampEdges = m_rampEdges;
+    SourcePlayer->OnStop = [this] { SourcePlaybackEnded(); };
+    SegmentPlayer->OnStop = [this] { SegmentPlaybackEnded(); };
+    ShowSourceInfo(*SourcePlayer);
+    m_cutter->SourceFile = path;
+    zv::engine::ChannelInfo info;
+    zv::engine::channelGetInfo(SourcePlayer->Stream(), info);
+    waveSource->SetPeaks(std::move(peaks), std::move(spanPeaks), SourcePlayer->LengthMs(), info.rate);
+    ShowCutPointsOnWave();
+    edtSourceFile->setText(QString::fromStdString(path));
+
+    EnableGroupControls(gboxSetPos, true);
+    gboxOut->EnableForSource(true);
+    gboxOut->SetDefaultOutputName(path);
+    EffectGroup->checkEffect->setEnabled(true);
+}
+
+void TCutterFrame::ShowSourceInfo(const TPlayer& player)
+{
+    const std::uint32_t length = player.LengthMs();
+    trackBarSource->SetMax(MsToSliderValue(length));
+    lbCurrentTime->setText(QString::fromStdString(MsToTimeText(0)));
+    lbTotalTime->setText(QString::fromStdString(MsToTimeText(length)));
+    // A slider at Max may stand a little beyond the length.
+    m_points->FitMask(std::max(length, SliderValueToMs(trackBarSource->Max())));
+    m_points->Set(edtStartPoint, 0);
+    m_points->Set(edtEndPoint, length);
+}
+
+void TCutterFrame::FollowSourceEnd(std::uint32_t ms)
+{
+    if (!SourcePlayer || ms + TCutter::EarlyEndToleranceMs >= SourcePlayer->LengthMs())
+        return;
+    // Points still being typed read as the whole new length.
+    std::uint32_t start = 0, end = ms;
+    try {
+        std::tie(start, end) = m_points->Read();
+    } catch (const AppError&) {
+    }
+    SourcePlayer->EndsAt(ms);
+    SegmentPlayer->EndsAt(ms);
+    trackBarSource->SetMax(MsToSliderValue(ms));
+    lbTotalTime->setText(QString::fromStdString(MsToTimeText(ms)));
+    m_points->Set(edtEndPoint, std::min(end, ms));
+    m_points->Set(edtStartPoint, start < std::min(end, ms) ? start : 0);
+}
+
+void TCutterFrame::SourcePlaybackEnded()
+{
+    m_sourcePlayback->Ended();
+    FollowSourceEnd(SourcePlayer->EngineLengthMs());
+}
+
+void TCutterFrame::SegmentPlaybackEnded()
+{
+    StopSegmentPreview();
+    FollowSourceEnd(SegmentPlayer->EngineLengthMs());
+}

@@ -1,0 +1,124 @@
+#include "cutter/ui/segment_preview.h"
+
+#include "cutter/cut_points.h"
+#include "jobs/player.h"
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+int RoundHalfEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+} // namespace
+
+TSegmentPreview::TSegmentPreview(const std::unique_ptr<TPlayer>& player, QSlider& trackBarSeg,
+    QPushButton& btnSegPlay, QTimer& timerSeg, PointsReader readPoints)
+    : m_player(player)
+    , m_thumb(trackBarSeg)
+    , m_button(btnSegPlay)
+    , m_timer(timerSeg)
+    , m_readPoints(std::move(readPoints))
+{
+}
+
+std::uint32_t TSegmentPreview::ThumbMs(std::uint32_t startMs, std::uint32_t endMs) const
+{
+    return startMs
+        + static_cast<std::uint32_t>(
+            std::trunc(static_cast<double>(m_thumb.value()) / m_thumb.maximum() * (endMs - startMs)));
+}
+
+void TSegmentPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
+{
+    std::uint32_t from = startMs;
+    if (m_thumb.maximum() > 0) {
+        from = ThumbMs(startMs, endMs);
+        if (from >= endMs) {
+            m_thumb.setValue(0);
+            Stop();
+            return;
+        }
+    }
+    m_button.setText(QStringLiteral("停止"));
+    m_timer.start();
+    m_player->PlayRange(startMs, endMs, from);
+}
+
+void TSegmentPreview::Stop()
+{
+    if (!m_player || !m_player->Playing())
+        return;
+    m_player->Pause();
+    m_button.setText(QStringLiteral("片段试听"));
+    m_timer.stop();
+    m_thumb.setValue(0);
+    m_player->RemoveRangeSync();
+}
+
+void TSegmentPreview::ShowProgress()
+{
+    if (!m_player) {
+        m_timer.stop();
+        return;
+    }
+    const std::uint32_t rangeStart = m_player->RangeStart();
+    const std::uint32_t rangeLength = m_player->RangeLength();
+    const std::uint32_t position = m_player->PositionMs();
+    if (rangeLength > 0) {
+        const std::uint32_t relative = position < rangeStart ? 0 : position - rangeStart;
+        m_thumb.setValue(RoundHalfEven(static_cast<double>(relative) / rangeLength * m_thumb.maximum()));
+    }
+}
+
+void TSegmentPreview::PlaceThumb(double x)
+{
+    // The thumb's centre travels 7 pixels in from either end.
+    const int range = m_thumb.maximum() - m_thumb.minimum();
+    m_thumb.setValue(RoundHalfEven((x - 7) / (m_thumb.width() - 14) * range + m_thumb.minimum()));
+}
+
+void TSegmentPreview::PressThumb(double x)
+{
+    m_timer.stop();
+    m_dragging = true;
+    PlaceThumb(x);
+}
+
+void TSegmentPreview::DragThumb(double x, bool leftDown)
+{
+    if (leftDown && m_dragging)
+        PlaceThumb(x);
+}
+
+void TSegmentPreview::ReleaseThumb()
+{
+    m_dragging = false;
+    if (!m_player)
+        return;
+    const auto [start, end] = m_readPoints();
+    if (!PointsInOrder(start, end)) {
+        m_thumb.setValue(0);
+        return;
+    }
+    const int max = m_thumb.maximum();
+    if (max <= 0)
+        return;
+    if (m_thumb.value() == max) {
+        Stop();
+        return;
+    }
+    const std::uint32_t from = ThumbMs(start, end);
+    if (from >= m_player->RangeEnd()) {
+        Stop();
+        return;
+    }
+    m_player->SeekMs(from);
+    if (m_player->Playing())
+        m_timer.start();
+}

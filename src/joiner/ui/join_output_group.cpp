@@ -1,0 +1,181 @@
+#include "joiner/ui/join_output_group.h"
+
+#include "base/dialogs_service.h"
+#include "base/file_names.h"
+#include "base/messages.h"
+#include "controls/balloon_hint.h"
+#include "controls/object_name.h"
+#include "jobs/output_path.h"
+#include "joiner/join_output_name.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <filesystem>
+
+namespace {
+
+QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
+
+TJoinOutputGroup::TJoinOutputGroup(QWidget* parent)
+    : QGroupBox(QStringLiteral("输出"), parent)
+{
+    CreateControls();
+    ConnectEvents();
+}
+
+void TJoinOutputGroup::CreateControls()
+{
+    setObjectName(QStringLiteral("gboxOut"));
+    resize(440, 100);
+
+    radioOutAsSource
+        = Named(new QRadioButton(QStringLiteral("输出到第一个文件所在的目录"), this), "radioOutAsSource");
+    radioOutAsSource->setGeometry(10, 18, 200, 24);
+    radioOutAsSource->setChecked(true);
+    radioOutToUserDefine = Named(new QRadioButton(QStringLiteral("指定目录"), this), "radioOutToUserDefine");
+    radioOutToUserDefine->setGeometry(214, 18, 80, 24);
+    edtOutDir = Named(new QLineEdit(this), "edtOutDir");
+    edtOutDir->setGeometry(10, 44, 330, 24);
+    edtOutDir->setReadOnly(true);
+    edtOutDir->setEnabled(false);
+    m_browseOutDir
+        = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+
+    QLabel* nameLabel = Label(QStringLiteral("输出文件名："), this, QRect(10, 70, 72, 24));
+    edtOutFileName = Named(new QLineEdit(this), "edtOutFileName");
+    edtOutFileName->setGeometry(82, 70, 118, 24);
+    nameLabel->setBuddy(edtOutFileName);
+    QLabel* bitrateLabel = Label(QStringLiteral("比特率："), this, QRect(206, 70, 48, 24));
+    cbBitrate = Named(new QComboBox(this), "cbBitrate");
+    for (const char* kbps :
+        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" })
+        cbBitrate->addItem(QString::fromLatin1(kbps));
+    cbBitrate->setCurrentText(QStringLiteral("128"));
+    cbBitrate->setGeometry(254, 70, 56, 24);
+    bitrateLabel->setBuddy(cbBitrate);
+    Label(QStringLiteral("KBps"), this, QRect(312, 70, 32, 24));
+
+    btnExecute = Named(new QToolButton(this), "btnExecute");
+    btnExecute->setGeometry(350, 18, 80, 76);
+    btnExecute->setText(QStringLiteral("开始合并"));
+    btnExecute->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnExecute->setIconSize(QSize(32, 32));
+    btnExecute->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    Hint1 = Named(new TBalloonHint(this), "Hint1");
+}
+
+void TJoinOutputGroup::ConnectEvents()
+{
+    connect(btnExecute, &QToolButton::clicked, this, &TJoinOutputGroup::joinRequested);
+    connect(radioOutAsSource, &QRadioButton::clicked, this, &TJoinOutputGroup::radioOutAsSourceClick);
+    connect(radioOutToUserDefine, &QRadioButton::clicked, this, &TJoinOutputGroup::radioOutToUserDefineClick);
+    connect(m_browseOutDir, &QAction::triggered, this, &TJoinOutputGroup::BrowseOutDir);
+    connect(edtOutFileName, &QLineEdit::textChanged, this, &TJoinOutputGroup::edtOutFileNameChange);
+    edtOutFileName->installEventFilter(this);
+}
+
+void TJoinOutputGroup::radioOutAsSourceClick()
+{
+    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
+}
+
+void TJoinOutputGroup::radioOutToUserDefineClick()
+{
+    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
+}
+
+void TJoinOutputGroup::BrowseOutDir()
+{
+    const std::string folder = Dialogs().chooseFolder("请选择合并文件的存放目录。");
+    if (!folder.empty())
+        edtOutDir->setText(QString::fromStdString(folder));
+}
+
+bool TJoinOutputGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtOutFileName) {
+        if (event->type() == QEvent::Enter)
+            edtOutFileNameMouseEnter();
+        else if (event->type() == QEvent::Leave)
+            edtOutFileNameMouseLeave();
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void TJoinOutputGroup::edtOutFileNameMouseEnter()
+{
+    if (TrimBlanks(edtOutFileName->text().toStdString()).empty())
+        Hint1->ShowHint(edtOutFileName, QStyle::SP_MessageBoxInformation, QStringLiteral("文件名"),
+            QStringLiteral("不填则自动生成。"), 8000);
+}
+
+void TJoinOutputGroup::edtOutFileNameMouseLeave()
+{
+    Hint1->HideHint();
+}
+
+void TJoinOutputGroup::edtOutFileNameChange()
+{
+    Hint1->HideHint();
+}
+
+int TJoinOutputGroup::SelectedBitrate() const
+{
+    bool ok = false;
+    const int kbps = cbBitrate->currentText().toInt(&ok);
+    return ok ? kbps : 128;
+}
+
+std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& files) const
+{
+    std::string folder;
+    if (radioOutAsSource->isChecked()) {
+        if (!files.empty())
+            folder = std::filesystem::path(files.front()).parent_path().string();
+    } else {
+        folder = edtOutDir->text().toStdString();
+    }
+    const std::string name = TrimBlanks(edtOutFileName->text().toStdString());
+
+    if (!folder.empty() && !name.empty()) {
+        if (!IsValidFileName(name)) {
+            ShowWarning("文件名无效", "输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
+            return {};
+        }
+        // The name as typed: no extension is added.
+        const std::string output = JoinOutputPath(folder, name);
+        if (!OutputIsNoInput(output, files) || !ConfirmOverwrite(output))
+            return {};
+        return output;
+    }
+
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        ShowInfo("目录不存在", "目录不存在：" + folder + "，请重新选择输出目录。");
+        folder.clear();
+    }
+    SaveFileRequest request;
+    request.title = "请指定输出文件的存放位置和文件名";
+    request.filter = "Mp3 files (*.mp3)|*.mp3";
+    request.defaultExt = "mp3";
+    request.folder = folder.empty() ? folder : JoinOutputPath(folder, "");
+    request.fileName = JoinOutputName(files);
+    const std::string output = Dialogs().saveFile(request);
+    if (output.empty() || !OutputIsNoInput(output, files))
+        return {};
+    return output;
+}

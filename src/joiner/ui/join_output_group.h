@@ -1,0 +1,59 @@
+#pragma once
+// The joiner page's output group: where the mix goes, its name and bit rate,
+// and the button that starts the join. The page runs the join; this group
+// only asks for it and resolves the output path.
+//
+// Threads: GUI thread only.
+
+#include <QGroupBox>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+class TBalloonHint;
+
+class TJoinOutputGroup : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit TJoinOutputGroup(QWidget* parent = nullptr);
+
+    // The output path for a join of files after the messages, questions and
+    // save dialog it takes, or "" when the user abandoned the join. Never one
+    // of files.
+    std::string ResolveOutputPath(const std::vector<std::string>& files) const;
+    // cbBitrate's value in kbit/s; 128 when its text is not an integer.
+    int SelectedBitrate() const;
+
+signals:
+    // btnExecute was clicked.
+    void joinRequested();
+
+protected:
+    // edtOutFileName's pointer enter and leave.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectEvents();
+
+    void radioOutAsSourceClick();
+    void radioOutToUserDefineClick();
+    void BrowseOutDir();
+    void edtOutFileNameMouseEnter();
+    void edtOutFileNameMouseLeave();
+    void edtOutFileNameChange();
+
+    QToolButton* btnExecute; // starts the join
+    QRadioButton* radioOutAsSource; // the mix goes to the first listed file's folder
+    QRadioButton* radioOutToUserDefine; // the mix goes to edtOutDir
+    QLineEdit* edtOutDir; // its browse button is the action m_browseOutDir, drawn inside it
+    QAction* m_browseOutDir;
+    QLineEdit* edtOutFileName; // empty: the save dialog proposes a name
+    QComboBox* cbBitrate;
+    TBalloonHint* Hint1; // edtOutFileName's hint while it is empty
+};

@@ -1,0 +1,45 @@
+#include "joiner/ui/join_runner.h"
+
+#include "jobs/job_host.h"
+#include "jobs/windows_restorer.h"
+#include "joiner/joinner_join.h"
+
+#include <algorithm>
+#include <cmath>
+
+TJoinRunner::TJoinRunner(TJoinnerJoin& joiner, TJobHost& host)
+    : m_joiner(joiner)
+    , m_host(host)
+{
+}
+
+void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitrate)
+{
+    const TWindowsRestorer restorer(m_host);
+    m_host.DisableWindows();
+    m_host.SetProgress(0);
+    m_host.SetTexts("合并", "正在合并，请稍等……");
+    m_host.ShowProgress();
+
+    m_servicedAt = 0;
+    m_joiner.Bitrate = bitrate;
+    m_joiner.Setup(task);
+    m_joiner.Join(output);
+
+    if (m_host.AskShowFile("合并完成", "合并完成，要打开文件所在目录吗？"))
+        m_host.ShowFile(output);
+}
+
+void TJoinRunner::ShowProgress(double seconds, double totalSeconds)
+{
+    // Past the listed length (a pause between files) the bar stays full
+    // without servicing the interface on every block.
+    const int percent = totalSeconds > 0
+        ? static_cast<int>(std::clamp(std::trunc(seconds * 100 / totalSeconds), 0.0, 100.0))
+        : 0;
+    if (percent == m_host.GetProgress() && seconds - m_servicedAt < ServiceEverySeconds)
+        return;
+    m_servicedAt = seconds;
+    m_host.SetProgress(percent);
+    m_host.ProcessEvents();
+}
