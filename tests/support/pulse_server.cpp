@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -46,6 +47,17 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The programs a test starts against the server play through SDL's PulseAudio
+// driver too: they are told the same as this process (below), through a file
+// of suppressions, since LeakSanitizer reads the hook only in this binary.
+std::string childLeakOptions(const TempDir& dir)
+{
+    const std::string file = dir.file("lsan.supp");
+    std::ofstream(file) << "leak:libpulse\n";
+    const char* options = std::getenv("LSAN_OPTIONS");
+    return (options && *options ? std::string(options) + ":" : std::string()) + "suppressions=" + file;
+}
+
 } // namespace
 
 // What the sanitizers find inside libpulse, as SDL 2.26's PulseAudio driver
@@ -64,6 +76,7 @@ extern "C" const char* __tsan_default_suppressions()
 
 PulseServer::PulseServer()
     : m_address("PULSE_SERVER", "unix:" + m_dir.file("native"))
+    , m_childLeaks("LSAN_OPTIONS", childLeakOptions(m_dir))
 {
     const std::string log = m_dir.file("pulse.log");
     std::vector<std::string> args { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -196,8 +209,11 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
     if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
         throw std::runtime_error("zvnull could not be made the default sink");
+    // A room's delay stays put: the loopback keeps the latency it starts with
+    // rather than steering its rate after it, which on a loaded machine moves
+    // it by some milliseconds between a calibration and the next recording.
     microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
-        "latency_msec=" + std::to_string(latencyMs) }));
+        "latency_msec=" + std::to_string(latencyMs), "adjust_time=0" }));
     microphone.modules.push_back(
         load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
             "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));

@@ -75,6 +75,7 @@ private:
     std::vector<Added> m_added;
     TempDir m_dir;
     ScopedEnv m_address;
+    ScopedEnv m_childLeaks;
     pid_t m_pid = -1;
 };
 
