@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# dpkg-shlibdeps sees only linked libraries. The engine opens FFmpeg and SDL2
-# with dlopen by soname (ffmpeg_library.cpp, sdl_library.cpp); Debian names
+# dpkg-shlibdeps sees only linked libraries. The engine opens FFmpeg, SDL2 and
+# libpulse with dlopen by soname (ffmpeg_library.cpp, sdl_library.cpp,
+# pulse_library.cpp); Debian names
 # their packages after the soname's major version, which the headers built
 # against give.
 set(ZV_RUNTIME_LIBRARIES)
@@ -29,7 +30,7 @@ foreach(library libavformat libavcodec libswresample libavutil)
     endif()
     list(APPEND ZV_RUNTIME_LIBRARIES ${library}${major})
 endforeach()
-list(APPEND ZV_RUNTIME_LIBRARIES libsdl2-2.0-0)
+list(APPEND ZV_RUNTIME_LIBRARIES libsdl2-2.0-0 libpulse0)
 # Qt draws the window's icon, an SVG of the icon theme, with its SVG plugin.
 list(APPEND ZV_RUNTIME_LIBRARIES libqt6svg6)
 # The encoders run as programs; the windows' Chinese text needs a CJK font,

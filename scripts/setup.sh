@@ -10,7 +10,7 @@ packages=(
     g++ cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-translations-l10n
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-    libsoundtouch-dev libsdl2-dev libsimpleini-dev libasound2-dev
+    libsoundtouch-dev libsdl2-dev libpulse-dev libsimpleini-dev libasound2-dev
     lame ffmpeg
     pulseaudio pulseaudio-utils
     fonts-wqy-microhei

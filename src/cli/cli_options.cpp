@@ -216,6 +216,7 @@ std::string UsageTemplate()
            "  zelvora-cli sources\n"
            "  zelvora-cli record -o OUTPUT --seconds N [--source INDEX] [--volume 10..100] [--backing FILE]\n"
            "                     [--backing-volume 10..100] [--force]\n"
+           "  zelvora-cli calibrate [--source INDEX]\n"
            "\n"
            "info 在各行写出 length_ms、rate、channels 和 format。\n"
            "TIME 的格式为 mm:ss.zzz，例如 01:30.250；从 100 分钟起分钟为三位或更多位。\n"
@@ -264,6 +265,12 @@ std::string UsageTemplate()
            "                          选其他音源时伴奏同样放出，并与录音直接混合\n"
            "  --backing-volume N      伴奏音量，10 到 100，默认 100\n"
            "  --force                 覆盖已经存在的输出文件\n"
+           "伴奏与录音直接混合时，伴奏放在音源听到它的位置：按声音服务器给出的延迟，或按校准测得的延迟。\n"
+           "\n"
+           "calibrate 从声音设备放出一串短促的“嗒”声，在音源（--source，默认为录音窗口选中的音源）里\n"
+           "找到它们，量出从放出到录到的延迟，按音源名称保存，写出“延迟 N ms”；之后用这个音源、\n"
+           "带伴奏的录音（窗口和 record）都按它放置伴奏。听不到“嗒”声时（例如用耳机）什么也不保存，\n"
+           "退出码为 1。\n"
            "\n"
            "退出码：0 输出文件已完整写成（play：已放完；sources：已列出）；1 失败；2 命令行有误。\n";
 }
@@ -299,6 +306,7 @@ std::string ShortUsageText()
            "      zelvora-cli join FILE... -o OUTPUT [选项]\n"
            "      zelvora-cli sources\n"
            "      zelvora-cli record -o OUTPUT --seconds N [选项]\n"
+           "      zelvora-cli calibrate [--source INDEX]\n"
            "详见 zelvora-cli --help。\n";
 }
 
@@ -354,6 +362,17 @@ TRecordOptions ParseRecordOptions(const std::vector<std::string>& args)
         options.BackingVolume = ParseWhole(*volume, "--backing-volume", 10, 100);
     }
     options.Force = Value(raw, "--force") != nullptr;
+    return options;
+}
+
+TCalibrateOptions ParseCalibrateOptions(const std::vector<std::string>& args)
+{
+    const TRawArgs raw = SplitArgs(args, { "--source" }, {});
+    if (!raw.Files.empty())
+        throw TUsageError("calibrate 不带文件参数，多余的参数：" + raw.Files.front());
+    TCalibrateOptions options;
+    if (const auto* source = Value(raw, "--source"))
+        options.Source = ParseWhole(*source, "--source", 0, 9999);
     return options;
 }
 

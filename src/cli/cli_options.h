@@ -66,6 +66,11 @@ struct TRecordOptions {
     bool Force = false;
 };
 
+// A calibration of the round trip from the output to a source.
+struct TCalibrateOptions {
+    std::optional<int> Source; // as zelvora-cli sources numbers it; none: the window's choice
+};
+
 // The text --help prints.
 std::string UsageText();
 // The reminder shown with a usage error.
@@ -79,3 +84,4 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
 TJoinOptions ParseJoinOptions(const std::vector<std::string>& args);
 TRecordOptions ParseRecordOptions(const std::vector<std::string>& args);
+TCalibrateOptions ParseCalibrateOptions(const std::vector<std::string>& args);

@@ -1,11 +1,12 @@
 // zelvora-cli: the cut job, the join, the effect preview, the recording
-// sources and the recording on a terminal. Exit codes: 0 when the asked-for
+// sources, the recording and its calibration on a terminal. Exit codes: 0 when the asked-for
 // output is complete (or the range has played, or the sources are listed), 1
 // on failure, 2 on a command line that cannot run.
 
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "calibrate_command.h"
 #include "cli_options.h"
 #include "cut_command.h"
 #include "engine/engine.h"
@@ -47,7 +48,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut、play、join、sources 或 record）");
+        throw TUsageError("缺少命令（info、cut、play、join、sources、record 或 calibrate）");
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -84,6 +85,14 @@ int Run(const std::vector<std::string>& args)
         if (!engine.Opened())
             throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
         return RunRecord(options);
+    }
+    if (args.front() == "calibrate") {
+        const TCalibrateOptions options = ParseCalibrateOptions(rest);
+        // The clicks are played aloud for the source to hear.
+        const TEngineSession engine(zv::engine::DefaultDevice);
+        if (!engine.Opened())
+            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+        return RunCalibrate(options);
     }
     throw TUsageError("未知的命令：" + args.front());
 }

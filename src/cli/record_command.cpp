@@ -2,13 +2,14 @@
 
 #include "base/app_error.h"
 #include "base/file_names.h"
+#include "chosen_source.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
+#include "recorder/input_latencies.h"
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"
 #include "recorder/recording.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -25,8 +26,8 @@ extern "C" void onRecordInterrupt(int)
 }
 
 // Unlike a cut's, an interrupted recording is finished, not given up: the
-// signal only ends the wait. The encoder runs in a process group of its own,
-// so a Ctrl-C at the terminal does not reach it.
+// signal only ends the wait (one that caught no sound at all fails). The encoder runs in a process group of
+// its own, so a Ctrl-C at the terminal does not reach it.
 void CatchInterrupts()
 {
     struct sigaction action { };
@@ -34,18 +35,6 @@ void CatchInterrupts()
     sigemptyset(&action.sa_mask);
     for (int signal : { SIGINT, SIGTERM, SIGHUP })
         sigaction(signal, &action, nullptr);
-}
-
-std::unique_ptr<TRecordInput> ReadyInput(const std::optional<int>& source)
-{
-    std::unique_ptr<TRecordInput> input = CreateRecordInput();
-    const TRecordSourceList list = ReadyRecordSources(*input);
-    if (source && std::none_of(list.Sources.begin(), list.Sources.end(), [&](const TRecordSource& listed) {
-            return listed.Info.Index == *source;
-        }))
-        throw AppError(
-            "没有编号为 " + std::to_string(*source) + " 的音源，可用的音源见 zelvora-cli sources。");
-    return input;
 }
 
 } // namespace
@@ -60,9 +49,12 @@ int RunRecord(const TRecordOptions& options)
         throw AppError("输出文件不能是一个目录：" + output);
     RefuseExistingOutput(output, options.Force);
 
-    const std::unique_ptr<TRecordInput> input = ReadyInput(options.Source);
+    const std::unique_ptr<TRecordInput> input = CreateRecordInput();
+    const TRecordSourceList list = ReadyRecordSources(*input);
+    const TRecordSource& source = ChosenSourceOrFail(list, options.Source);
     TRecordingSettings settings;
-    settings.Source = options.Source.value_or(-1);
+    settings.Source = source.Info.Index;
+    settings.RoundTripSeconds = TInputLatencies().RoundTrip(source.Info.Name);
     settings.Volume = options.Volume;
     settings.BackingFile = options.Backing;
     settings.BackingVolume = options.BackingVolume;

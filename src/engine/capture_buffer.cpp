@@ -39,14 +39,16 @@ std::size_t CaptureBuffer::take(std::int16_t* out, std::size_t count)
     return count;
 }
 
-bool CaptureBuffer::takeAll(std::vector<std::int16_t>& out)
+CaptureBuffer::Take CaptureBuffer::takeAll(std::vector<std::int16_t>& out, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_lock);
-    m_arrived.wait(lock, [this] { return heldLocked() > 0 || m_closed; });
+    m_arrived.wait_for(lock, timeout, [this] { return heldLocked() > 0 || m_closed; });
     out.assign(m_samples.begin() + static_cast<std::ptrdiff_t>(m_start), m_samples.end());
     m_samples.clear();
     m_start = 0;
-    return !out.empty();
+    if (!out.empty())
+        return Take::Taken;
+    return m_closed ? Take::Closed : Take::TimedOut;
 }
 
 std::size_t CaptureBuffer::size() const

@@ -24,9 +24,10 @@ public:
     void append(const std::int16_t* samples, std::size_t count);
     // Takes up to count of the oldest samples; returns how many.
     std::size_t take(std::int16_t* out, std::size_t count);
-    // Waits until samples are held or the buffer is closed, then takes them
-    // all into out. False once it is closed and empty.
-    bool takeAll(std::vector<std::int16_t>& out);
+    enum class Take { Taken, TimedOut, Closed };
+    // Waits up to timeout for samples to be held, then takes them all into
+    // out; Closed once it is closed and empty.
+    Take takeAll(std::vector<std::int16_t>& out, std::chrono::milliseconds timeout);
     std::size_t size() const;
     // Waits up to timeout for samples to be held; returns how many are (0 at
     // the timeout), or nullopt once the buffer is closed and empty.

@@ -1,7 +1,6 @@
 #include "engine/capture_stream.h"
 
 #include "engine/error.h"
-#include "engine/sdl_capture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +10,17 @@ namespace {
 
 // What a capture keeps for a reader that falls behind.
 constexpr std::size_t BufferSeconds = 60;
+// How often the stream's thread looks whether the device still delivers.
+constexpr std::chrono::milliseconds WatchInterval(250);
 
 } // namespace
 
 std::shared_ptr<CaptureStream> CaptureStream::open(
-    const std::string& device, int rate, int channels, RecordCallback callback)
+    const CaptureDeviceEntry& device, int rate, int channels, RecordCallback callback)
 {
     auto stream = std::make_shared<CaptureStream>(Key {}, rate, channels, std::move(callback));
     // The device closes before the stream goes, so the sink may point at it.
-    stream->m_device = SdlCapture::open(
+    stream->m_device = openCaptureDevice(
         device, rate, channels, [self = stream.get()](const std::int16_t* samples, std::size_t count) {
             self->captured(samples, count);
         });
@@ -50,9 +51,12 @@ void CaptureStream::start(Handle handle, bool paused)
     // then be this thread, which close() lets run out on its own.
     m_thread = std::thread([weak = weak_from_this(), incoming = m_incoming] {
         std::vector<std::int16_t> block;
-        while (incoming->takeAll(block)) {
+        for (;;) {
+            const CaptureBuffer::Take took = incoming->takeAll(block, WatchInterval);
+            if (took == CaptureBuffer::Take::Closed)
+                return;
             const auto self = weak.lock();
-            if (!self || !self->deliver(block))
+            if (!self || !(took == CaptureBuffer::Take::Taken ? self->deliver(block) : self->watch()))
                 return;
         }
     });
@@ -101,6 +105,8 @@ bool CaptureStream::resumeCapture()
     if (m_state == Activity::Stopped)
         return fail(Ended, false);
     m_device->pause(false);
+    if (m_state != Activity::Playing)
+        m_quietSince = std::chrono::steady_clock::now();
     m_state = Activity::Playing;
     return true;
 }
@@ -116,7 +122,7 @@ bool CaptureStream::pauseCapture()
 
 void CaptureStream::stopCapture()
 {
-    // SDL's thread takes only a leaf lock: closing under the channel's lock
+    // The device's thread takes only a leaf lock: closing under the channel's lock
     // cannot wait for this thread.
     m_device.reset();
     m_state = Activity::Stopped;
@@ -129,6 +135,19 @@ std::uint64_t CaptureStream::bufferedBytes() const
     return m_buffered.size() * 2;
 }
 
+bool CaptureStream::timing(RecordTiming& timing)
+{
+    if (!m_device)
+        return fail(Ended, false);
+    const CaptureTiming device = m_device->timing();
+    timing.nowFrame = device.delivered;
+    timing.inputLatency = device.inputLatency.value_or(-1.0);
+    timing.outputLatency = device.outputLatency.value_or(-1.0);
+    if (device.inputLatency)
+        timing.nowFrame += static_cast<std::int64_t>(std::lround(*device.inputLatency * m_info.rate));
+    return true;
+}
+
 std::optional<std::uint64_t> CaptureStream::waitForData(std::chrono::milliseconds timeout)
 {
     const auto samples = m_buffered.waitForSamples(timeout);
@@ -139,7 +158,7 @@ std::optional<std::uint64_t> CaptureStream::waitForData(std::chrono::millisecond
 
 void CaptureStream::close()
 {
-    std::unique_ptr<SdlCapture> device;
+    std::unique_ptr<CaptureDevice> device;
     std::thread thread;
     {
         const std::lock_guard lock(mutex());
@@ -190,6 +209,22 @@ void CaptureStream::captured(const std::int16_t* samples, std::size_t count)
     m_incoming->append(m_scaled.data(), m_scaled.size());
 }
 
+bool CaptureStream::watch()
+{
+    std::unique_lock lock(mutex());
+    if (freed())
+        return false;
+    if (m_state != Activity::Playing
+        || std::chrono::steady_clock::now() - m_quietSince < std::chrono::seconds(CaptureStallSeconds))
+        return true;
+    stopCapture();
+    if (!m_callback)
+        return true;
+    lock.unlock();
+    m_callback(m_handle, nullptr, 0);
+    return true;
+}
+
 bool CaptureStream::deliver(std::vector<std::int16_t>& block)
 {
     std::unique_lock lock(mutex());
@@ -197,6 +232,7 @@ bool CaptureStream::deliver(std::vector<std::int16_t>& block)
         return false;
     if (m_state == Activity::Stopped)
         return true;
+    m_quietSince = std::chrono::steady_clock::now();
     m_buffered.append(block.data(), block.size());
     // A capture with a callback or an encoder and no mixer to pull it reads
     // itself, so every byte reaches its encoder as it arrives.

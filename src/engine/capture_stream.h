@@ -1,19 +1,21 @@
 #pragma once
-// A channel fed by a capture device. SDL's capture thread applies the input
+// A channel fed by a capture device. The device's thread applies the input
 // volume to each block and hands it to the stream's own thread, which keeps
 // it for reading and then either reads it through itself (effects, encoder,
 // syncs) or leaves it to the reader, and finally runs the per-block callback
 // (see Recording in engine.h). The callback runs on the stream's thread,
-// not SDL's, so it may pause, stop or free the capture: nothing it calls
-// waits for the thread it runs on.
+// not the device's, so it may pause, stop or free the capture: nothing it
+// calls waits for the thread it runs on. The stream's thread also watches
+// for a device that has stopped delivering, and ends the capture then.
 //
 // Locks: the channel's lock guards the state and the reading; the two
-// buffers between the threads have leaf locks of their own. SDL's thread
-// takes only a leaf, so the device may be paused or closed with the channel's
-// lock held; the stream's thread takes the channel's lock per block and
-// lets it go before the callback.
+// buffers between the threads have leaf locks of their own. The device's
+// thread takes only a leaf, so the device may be paused or closed with the
+// channel's lock held; the stream's thread takes the channel's lock per block
+// and lets it go before the callback.
 
 #include "engine/capture_buffer.h"
+#include "engine/capture_devices.h"
 #include "engine/channel.h"
 
 #include <atomic>
@@ -26,18 +28,15 @@
 
 namespace zv::engine {
 
-class SdlCapture;
-
 class CaptureStream final : public Channel, public std::enable_shared_from_this<CaptureStream> {
     struct Key {
         explicit Key() = default;
     };
 
 public:
-    // device: an SDL capture device's name, empty for the default. The
-    // device opens paused. nullptr with NoDevice when it cannot be opened.
+    // The device opens paused. nullptr with NoDevice when it cannot be opened.
     static std::shared_ptr<CaptureStream> open(
-        const std::string& device, int rate, int channels, RecordCallback callback);
+        const CaptureDeviceEntry& device, int rate, int channels, RecordCallback callback);
     CaptureStream(Key, int rate, int channels, RecordCallback callback);
     // Closes the capture if close() has not.
     ~CaptureStream() override;
@@ -70,6 +69,8 @@ public:
     Activity captureActivity() const { return m_state; }
     // Bytes waiting to be read.
     std::uint64_t bufferedBytes() const;
+    // The channel's lock held. False with Ended once stopped.
+    bool timing(RecordTiming& timing);
 
     // Any thread, no lock held: waits up to timeout for bytes to read and
     // returns how many there are (0 at the timeout), or nullopt once the
@@ -82,26 +83,32 @@ public:
     void close();
 
 private:
-    // SDL's capture thread.
+    // The device's thread.
     void captured(const std::int16_t* samples, std::size_t count);
     // The stream's thread: one block. False once the stream is freed.
     bool deliver(std::vector<std::int16_t>& block);
+    // The stream's thread, when no block came for a while: ends a capture
+    // that has received nothing for CaptureStallSeconds and tells its
+    // callback. False once the stream is freed.
+    bool watch();
 
     ChannelInfo m_info;
     RecordCallback m_callback;
     Handle m_handle = 0;
     Activity m_state = Activity::Paused;
     std::int64_t m_position = 0;
-    std::unique_ptr<SdlCapture> m_device;
+    std::unique_ptr<CaptureDevice> m_device;
     std::thread m_thread;
+    // Since when nothing has arrived while capturing.
+    std::chrono::steady_clock::time_point m_quietSince;
 
     std::atomic<float> m_gain { 1.0f };
-    float m_appliedGain = 1.0f; // SDL's thread only
-    bool m_capturedAny = false; // SDL's thread only
-    std::vector<std::int16_t> m_scaled; // SDL's thread only
+    float m_appliedGain = 1.0f; // the device's thread only
+    bool m_capturedAny = false; // the device's thread only
+    std::vector<std::int16_t> m_scaled; // the device's thread only
 
-    // From SDL's thread to the stream's; shared, as a thread that frees its
-    // own stream outlives it.
+    // From the device's thread to the stream's; shared, as a thread that
+    // frees its own stream outlives it.
     std::shared_ptr<CaptureBuffer> m_incoming;
     CaptureBuffer m_buffered; // waiting to be read
 };

@@ -258,13 +258,17 @@ bool fxSetVolume(Handle fx, float level);
 bool fxSlideVolume(Handle fx, float target, std::uint32_t ms);
 bool fxGetVolume(Handle fx, float& level);
 
-// Recording. Capture devices are SDL's: on PulseAudio and PipeWire the list
-// holds the sound server's monitors too ("Monitor of ..."), which record what
-// the machine plays. A capture is a channel of 16-bit PCM at the rate and
-// channel count it was started with: it can be read with channelGetData, be
-// a mixer's source and feed an encoder; it has no length and cannot seek.
+// Recording. Capture devices are the sound server's sources when SDL would
+// play through a server (PulseAudio, or PipeWire's Pulse service) and one
+// answers: its monitors ("Monitor of ...") among them, which record what the
+// machine plays. They are captured through the server's own client library,
+// in blocks of about 23 ms, with the server's figures for their timing.
+// Otherwise they are SDL's capture devices (SDL_AUDIODRIVER chooses). A
+// capture is a channel of 16-bit PCM at the rate and channel count it was
+// started with: it can be read with channelGetData, be a mixer's source and
+// feed an encoder; it has no length and cannot seek.
 //
-// Its data: SDL's capture thread applies the input volume to each block and
+// Its data: the device's thread applies the input volume to each block and
 // hands it to the capture's own thread, which keeps it for reading (up to a
 // minute; a block that finds the buffer full is dropped). A capture with a
 // callback or an encoder that is no mixer's source is then read by that
@@ -287,9 +291,14 @@ bool fxGetVolume(Handle fx, float& level);
 // and frees it; it waits for the capture's callback in progress unless
 // called from it, so do not free a capture while holding up its callback
 // (from a sync callback of a mixer its callback pulls, say). Stopping and
-// freeing also wait until the device's next block has come, as SDL's
-// PulseAudio driver notices a closing device only then: a few milliseconds
-// for a sound card, up to two seconds for a source that sends in bursts.
+// freeing one of SDL's devices also wait until its next block has come, as
+// SDL's PulseAudio driver notices a closing device only then.
+//
+// A capture that receives nothing for CaptureStallSeconds while it captures
+// (its source never sends, or went away: a server's stream ends with its
+// source rather than move to another) ends by itself: it stops as
+// channelStop stops it, and its callback is called once with no data (data
+// null, bytes 0).
 //
 // Attribute::Volume on a capture is its input volume: a gain applied to
 // every sample as it is captured, so the callback, the buffer, an encoder and
@@ -313,6 +322,8 @@ bool recordInit(int device);
 // run go on; shutdown frees them and the device.
 bool recordFree();
 
+inline constexpr int CaptureStallSeconds = 5;
+
 // Start flag: the capture starts paused; channelPlay starts it.
 inline constexpr std::uint32_t RecordPause = 0x10;
 // Called on the capture's own thread (never SDL's) with each block as it is
@@ -327,6 +338,22 @@ using RecordCallback = std::function<bool(Handle capture, const void* data, std:
 Handle recordStart(int rate, int channels, std::uint32_t flags, RecordCallback callback);
 // Bytes buffered for reading; -1 with BadHandle for anything but a capture.
 std::int64_t recordGetAvailable(Handle capture);
+// Where a capture stands in time, for placing what the output plays against
+// what the source hears. Frames count as the capture's position counts them.
+struct RecordTiming {
+    // The capture's frame the source takes in at this moment: the frames
+    // delivered so far (read or waiting), plus those on their way when the
+    // sound server tells the capture's latency.
+    std::int64_t nowFrame = 0;
+    // The sound server's figures, -1 when there is none: seconds from the
+    // source taking a frame in until the capture delivers it, and from the
+    // engine's output handing a frame to its playback stream until it sounds.
+    double inputLatency = -1;
+    double outputLatency = -1;
+};
+// Any thread; asks the sound server, a few milliseconds. BadHandle for
+// anything but a capture; Ended once it has stopped.
+bool recordGetTiming(Handle capture, RecordTiming& timing);
 // Waits up to timeoutMs for bytes to read, holding no lock, and returns the
 // bytes buffered: 0 at the timeout; -1 with Ended at once when the capture
 // has stopped (or is freed meanwhile) with nothing left, or with BadHandle

@@ -30,6 +30,7 @@
 // the channel's, the buffer's), and the per-block callback may pull the mixer
 // itself.
 
+#include "engine/capture_devices.h"
 #include "engine/engine.h"
 
 #include <cstdint>
@@ -71,9 +72,9 @@ struct EngineState {
     // list under the mixer's lock; a freed source's entry goes with its
     // handle.
     std::unordered_map<Handle, Handle> mixerOf;
-    // The capture device recordInit chose: its name, empty for the default.
-    // SDL's audio stays up meanwhile, so captures open without starting it.
-    std::optional<std::string> recordDevice;
+    // The capture device recordInit chose. For one of SDL's, SDL's audio
+    // stays up meanwhile, so captures open without starting it.
+    std::optional<CaptureDeviceEntry> recordDevice;
     std::unique_ptr<SdlAudioSubsystem> recordSubsystem;
 
     // Handles are never reused, so a stale handle can only fail.

@@ -2,11 +2,11 @@
 
 #include "engine/engine.h"
 
+#include "engine/capture_devices.h"
 #include "engine/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/sdl_audio_subsystem.h"
-#include "engine/sdl_capture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,12 +25,12 @@ CaptureStream* asCapture(const LockedChannel& channel)
 
 std::vector<RecordDeviceInfo> recordGetDevices()
 {
-    const auto names = SdlCapture::devices();
-    if (!names)
+    const auto found = captureDevices();
+    if (!found)
         return {};
     std::vector<RecordDeviceInfo> devices;
-    for (const std::string& name : *names)
-        devices.push_back(RecordDeviceInfo { name, true });
+    for (const CaptureDeviceEntry& device : *found)
+        devices.push_back(RecordDeviceInfo { device.name, true });
     setError(Ok);
     return devices;
 }
@@ -42,22 +42,25 @@ bool recordInit(int device)
         if (engine->recordDevice)
             return fail(AlreadyInitialised, false);
     }
-    // Starting SDL's audio and listing devices talk to the sound server: no
+    // Listing devices and starting SDL's audio talk to the sound server: no
     // lock is held meanwhile.
-    auto subsystem = std::make_unique<SdlAudioSubsystem>();
-    if (!subsystem->ready())
-        return fail(NoDevice, false);
-    std::string name;
+    CaptureDeviceEntry chosen { {}, {}, capturesFromServer() };
     if (device != DefaultDevice) {
-        const auto names = SdlCapture::devices();
-        if (!names || device < 0 || static_cast<std::size_t>(device) >= names->size())
+        const auto devices = captureDevices();
+        if (!devices || device < 0 || static_cast<std::size_t>(device) >= devices->size())
             return fail(NoDevice, false);
-        name = (*names)[static_cast<std::size_t>(device)];
+        chosen = (*devices)[static_cast<std::size_t>(device)];
+    }
+    std::unique_ptr<SdlAudioSubsystem> subsystem;
+    if (!chosen.fromServer) {
+        subsystem = std::make_unique<SdlAudioSubsystem>();
+        if (!subsystem->ready())
+            return fail(NoDevice, false);
     }
     const EngineLock engine;
     if (engine->recordDevice)
         return fail(AlreadyInitialised, false);
-    engine->recordDevice = std::move(name);
+    engine->recordDevice = std::move(chosen);
     engine->recordSubsystem = std::move(subsystem);
     setError(Ok);
     return true;
@@ -80,7 +83,7 @@ Handle recordStart(int rate, int channels, std::uint32_t flags, RecordCallback c
 {
     if (rate <= 0 || rate > MaxRecordRate || channels < 1 || channels > 2 || (flags & ~RecordPause) != 0)
         return fail(BadParameter, Handle { 0 });
-    std::string device;
+    CaptureDeviceEntry device;
     {
         const EngineLock engine;
         if (!engine->initialised || !engine->recordDevice)
@@ -106,6 +109,18 @@ std::int64_t recordGetAvailable(Handle handle)
         return fail(BadHandle, std::int64_t { -1 });
     setError(Ok);
     return static_cast<std::int64_t>(capture->bufferedBytes());
+}
+
+bool recordGetTiming(Handle handle, RecordTiming& timing)
+{
+    const LockedChannel channel(handle);
+    CaptureStream* capture = asCapture(channel);
+    if (!capture)
+        return fail(BadHandle, false);
+    if (!capture->timing(timing))
+        return false;
+    setError(Ok);
+    return true;
 }
 
 std::int64_t recordWaitData(Handle handle, std::uint32_t timeoutMs)

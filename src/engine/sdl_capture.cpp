@@ -29,7 +29,7 @@ std::optional<std::vector<std::string>> SdlCapture::devices()
 
 std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device, int rate, int channels, Sink sink)
 {
-    auto capture = std::make_unique<SdlCapture>(Key {}, std::move(sink));
+    auto capture = std::make_unique<SdlCapture>(Key {}, std::move(sink), channels);
     if (!capture->m_subsystem.ready())
         return fail(NoDevice, std::unique_ptr<SdlCapture> {});
     SDL_AudioSpec wanted {};
@@ -47,8 +47,9 @@ std::unique_ptr<SdlCapture> SdlCapture::open(const std::string& device, int rate
     return capture;
 }
 
-SdlCapture::SdlCapture(Key, Sink sink)
+SdlCapture::SdlCapture(Key, Sink sink, int channels)
     : m_sink(std::move(sink))
+    , m_channels(channels)
 {
 }
 
@@ -65,8 +66,11 @@ void SdlCapture::pause(bool paused)
 
 void SDLCALL SdlCapture::callback(void* self, Uint8* stream, int bytes)
 {
-    static_cast<SdlCapture*>(self)->m_sink(
-        reinterpret_cast<const std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+    auto* capture = static_cast<SdlCapture*>(self);
+    const auto samples = static_cast<std::size_t>(bytes) / 2;
+    capture->m_sink(reinterpret_cast<const std::int16_t*>(stream), samples);
+    capture->m_delivered
+        += static_cast<std::int64_t>(samples / static_cast<std::size_t>(capture->m_channels));
 }
 
 } // namespace zv::engine

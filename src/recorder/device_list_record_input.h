@@ -20,6 +20,8 @@ public:
     // (CaptureVolume). Throws AppError "设备初始化失败！(错误代码：N)" when the
     // device cannot be chosen.
     void SelectInput(int Index, float Volume) override;
+    // The captures' volume alone: the device stays chosen.
+    void SetVolume(int, float Volume) override { m_volume = Volume; }
     // A device whose name holds "MIX" or "混音" (case matters: "Stereo Mix" is
     // not one), or a monitor of the sound server's outputs ("Monitor of …").
     bool IsMixInput(int Index) override;

@@ -58,6 +58,14 @@ void TMixerControlRecordInput::SelectInput(int Index, float Volume)
     m_captureVolume = SetCardVolume(controls, Index, Volume) ? 1.0f : Volume;
 }
 
+void TMixerControlRecordInput::SetVolume(int Index, float Volume)
+{
+    const std::vector<TMixerControl> controls = m_mixer->Controls();
+    const TMixerControl* chosen = At(controls, Index);
+    m_captureVolume
+        = chosen && chosen->HasCaptureSwitch && SetCardVolume(controls, Index, Volume) ? 1.0f : Volume;
+}
+
 bool TMixerControlRecordInput::SetCardVolume(
     const std::vector<TMixerControl>& controls, int Index, float Volume)
 {

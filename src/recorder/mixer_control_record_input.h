@@ -24,6 +24,8 @@ public:
     // the capture's (CaptureVolume). Failures are not reported: the card
     // records from whatever it can.
     void SelectInput(int Index, float Volume) override;
+    // The input's volume as SelectInput sets it, switching nothing.
+    void SetVolume(int Index, float Volume) override;
     // The analog mix of everything the card plays: an input whose name holds
     // "Mix" ("Mix", "Stereo Mix", "Mix Mono").
     bool IsMixInput(int Index) override;

@@ -32,6 +32,9 @@ public:
     virtual TInputInfoArray GetInputs() = 0;
     // Makes the source the recording source at volume 0.1 to 1.0.
     virtual void SelectInput(int Index, float Volume) = 0;
+    // Changes the volume of the source SelectInput chose, while it records:
+    // nothing is chosen anew.
+    virtual void SetVolume(int Index, float Volume) = 0;
     virtual bool IsMixInput(int Index) = 0;
     // The input volume the recorder gives the capture it starts after
     // SelectInput: the chosen volume where SelectInput found no level of the

@@ -1,5 +1,5 @@
 #pragma once
-// The recorder's failure texts, shared by the window and zelvora-cli.
+// The recorder's texts, shared by the window and zelvora-cli.
 
 #include <string>
 
@@ -10,3 +10,6 @@ inline constexpr const char* NoRecordSourceText = "找不到录音设备，无�
 // A failure of the recording hardware: the message, a line feed and
 // "(错误代码: N)" with the engine's code.
 std::string RecordErrorText(const std::string& message, int code);
+
+// A round trip from the output to an input as it is shown: "延迟 42 ms".
+std::string LatencyText(double seconds);

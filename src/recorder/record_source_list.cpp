@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "recorder/record_messages.h"
 
+#include <algorithm>
+
 TRecordSourceList ListRecordSources(TRecordInput& input)
 {
     TRecordSourceList list;
@@ -20,6 +22,19 @@ TRecordSourceList ListRecordSources(TRecordInput& input)
     if (lastMix >= 0)
         list.Selected = lastMix;
     return list;
+}
+
+const TRecordSource* ChosenRecordSource(const TRecordSourceList& list, int index)
+{
+    if (list.Sources.empty())
+        return nullptr;
+    if (index < 0)
+        return &list.Sources[static_cast<std::size_t>(std::max(list.Selected, 0))];
+    for (const TRecordSource& source : list.Sources) {
+        if (source.Info.Index == index)
+            return &source;
+    }
+    return nullptr;
 }
 
 TRecordSourceList ReadyRecordSources(TRecordInput& input)

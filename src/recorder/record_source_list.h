@@ -20,6 +20,10 @@ struct TRecordSourceList {
 // one, nothing.
 TRecordSourceList ListRecordSources(TRecordInput& input);
 
+// The source of Index (as TInputInfo gives it), or for -1 the one selected
+// at first, else the first listed; nullptr when there is none.
+const TRecordSource* ChosenRecordSource(const TRecordSourceList& list, int index);
+
 // Initialises the model and lists its sources. Throws AppError with the
 // recorder's message when the device cannot be initialised or there is no
 // source.

@@ -23,7 +23,6 @@ constexpr int Channels = 2;
 constexpr std::uint64_t FrameBytes = Channels * 2;
 constexpr double BytesPerSecond = Rate * FrameBytes;
 constexpr std::size_t PullSamples = 8192;
-constexpr auto PeakHold = std::chrono::seconds(1);
 const std::string BackingCaption = "伴奏";
 
 [[noreturn]] void FailToStart(const std::string& text, int code)
@@ -38,12 +37,6 @@ float Fraction(int volume)
 
 } // namespace
 
-TRecordError::TRecordError(const std::string& text, int engineCode, std::string caption)
-    : AppError(text, engineCode)
-    , m_caption(std::move(caption))
-{
-}
-
 TRecording::TRecording(TRecordInput& input)
     : m_input(input)
 {
@@ -57,17 +50,10 @@ TRecording::~TRecording()
 TRecording::TSource TRecording::ChooseSource(int index)
 {
     const TRecordSourceList list = ListRecordSources(m_input);
-    if (list.Sources.empty())
+    const TRecordSource* chosen = ChosenRecordSource(list, index);
+    if (!chosen)
         throw TRecordError("未找到录音设备，无法录音", 0);
-    if (index < 0) {
-        const TRecordSource& chosen = list.Sources[static_cast<std::size_t>(std::max(list.Selected, 0))];
-        return { chosen.Info.Index, chosen.IsMix };
-    }
-    for (const TRecordSource& source : list.Sources) {
-        if (source.Info.Index == index)
-            return { index, source.IsMix };
-    }
-    throw TRecordError("未找到录音设备，无法录音", 0);
+    return { chosen->Info.Index, chosen->IsMix, chosen->Info.Name };
 }
 
 void TRecording::Start(const std::string& target, const TRecordingSettings& settings)
@@ -81,13 +67,16 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
     m_limitBytes = limited ? static_cast<std::uint64_t>(settings.MaxSeconds * Rate) * FrameBytes
                            : std::numeric_limits<std::uint64_t>::max();
     m_backingFile = settings.BackingFile;
+    m_roundTrip = settings.RoundTripSeconds;
     const bool backing = !settings.BackingFile.empty();
     std::error_code error;
     if (backing && !std::filesystem::is_regular_file(settings.BackingFile, error))
         throw TRecordError("伴奏文件不存在，无法启用伴奏。", 0, BackingCaption);
 
     m_stopping = false;
+    m_backingStarted = false;
     m_encoderQuit = false;
+    m_stalled = false;
     m_ended = false;
     {
         const std::lock_guard lock(m_peakLock);
@@ -109,11 +98,16 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
             ze::mixerAddSource(mixer.get(), capture.get(), ze::MixerAutoFree);
             m_captureHandle = capture.release();
             if (mixed) {
+                // The track at the recording's format, placed once it sounds.
+                StreamGuard track(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
                 StreamGuard decoder;
                 OpenBacking(ze::StreamDecode, decoder);
-                ze::mixerAddSource(mixer.get(), decoder.get(), ze::MixerAutoFree);
+                ze::mixerAddSource(track.get(), decoder.get(), ze::MixerAutoFree);
                 m_backingDecoder = decoder.release();
                 OpenBacking(0, m_backingPlayer);
+                const std::lock_guard lock(m_pullLock);
+                m_alignment = std::make_unique<TBackingAlignment>(
+                    m_captureHandle, mixer.get(), track.release(), m_backingPlayer.get(), m_roundTrip);
             }
             m_mixer.reset(mixer.release());
             StartEncoder(m_mixer.get());
@@ -126,9 +120,9 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
         Abandon();
         throw;
     }
+    // The track starts with the first block the source sends: a source that
+    // is slow to start would otherwise miss the track's beginning.
     ze::channelPlay(m_captureHandle, false);
-    // Once the capture runs, so the recording holds the track from its start.
-    ze::channelPlay(m_backingPlayer.get(), true);
 }
 
 void TRecording::ApplyInputSelection()
@@ -174,11 +168,23 @@ void TRecording::OpenBacking(std::uint32_t flags, StreamGuard& into)
 
 bool TRecording::OnBlock(const void* data, std::uint32_t bytes)
 {
+    if (!data) {
+        // The source has sent nothing for a while: the capture has ended.
+        m_stalled = true;
+        EndByItself();
+        return false;
+    }
     MeasurePeak(static_cast<const std::int16_t*>(data), bytes / 2);
     {
         const std::lock_guard lock(m_pullLock);
         if (m_stopping)
             return false;
+        if (!m_backingStarted) {
+            m_backingStarted = true;
+            ze::channelPlay(m_backingPlayer.get(), true);
+        }
+        if (m_alignment && !m_alignment->Follow())
+            return true;
         PullMixer();
         if (!ze::encodeIsActive(m_encoder->Get()))
             m_encoderQuit = true;
@@ -258,8 +264,14 @@ void TRecording::SetVolume(int volume)
     m_volume = Fraction(volume);
     if (!Running())
         return;
-    ApplyInputSelection();
+    m_input.SetVolume(m_source.Index, m_volume);
     ze::channelSetAttribute(m_captureHandle, ze::Attribute::Volume, m_input.CaptureVolume());
+}
+
+std::optional<double> TRecording::RoundTripSeconds() const
+{
+    const std::lock_guard lock(m_pullLock);
+    return m_alignment ? m_alignment->RoundTripSeconds() : std::nullopt;
 }
 
 void TRecording::SetBackingVolume(int volume)
@@ -277,13 +289,23 @@ void TRecording::Stop()
         const std::lock_guard lock(m_pullLock);
         // What the capture holds and no callback has pulled yet is part of
         // the recording: stopping the capture would drop it.
-        if (!m_encoderQuit)
+        if (!m_encoderQuit && !m_stalled) {
+            if (m_alignment)
+                m_alignment->PlaceNow();
             PullMixer();
+        }
         m_stopping = true;
     }
     // Nothing reaches the encoder from here on: what it has is the recording.
     ze::channelStop(m_captureHandle);
     const double seconds = Seconds();
+    if (m_stalled || seconds <= 0) {
+        Abandon();
+        if (m_stalled)
+            throw AppError("音源“" + m_source.Name + "”" + std::to_string(ze::CaptureStallSeconds)
+                + " 秒没有送来任何声音，录音已停止，原来的录音保持不变。");
+        throw AppError("没有录到任何声音，录音没有保存。");
+    }
     const bool quit = m_encoderQuit || !ze::encodeIsActive(m_encoder->Get());
     const bool finished = m_encoder->Stop();
     const int code = finished ? ze::EncoderFailed : ze::lastError();
@@ -316,4 +338,6 @@ void TRecording::Abandon()
     m_backingPlayer.reset();
     m_encoder.reset();
     m_partial.reset();
+    const std::lock_guard lock(m_pullLock);
+    m_alignment.reset();
 }

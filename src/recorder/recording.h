@@ -7,15 +7,17 @@
 // - with a backing track on a mix source: the track plays aloud through the
 //   output device and the capture records what the source hears;
 // - with a backing track on any other source: the track plays aloud for the
-//   singer, and a decode mixer mixes the capture with the track digitally;
-//   the capture's thread pulls the mixer after each block, so no loop is
-//   needed and nothing spins while the capture waits.
+//   singer, and a decode mixer mixes the capture with the track digitally,
+//   placed where the played track is heard (TBackingAlignment); the
+//   capture's thread pulls the mixer after each block, so no loop is needed
+//   and nothing spins while the capture waits.
 // A recording of a given length is pulled through a decode mixer as well
 // (with the capture alone when there is no track to mix), so it ends at the
 // exact frame however large the blocks the sound server sends.
 //
 // The file is written beside the target and replaces it only when it is
-// complete: a failed recording never destroys the previous one.
+// complete and holds sound: a failed recording, one that captured nothing,
+// and one whose source stopped sending never destroy the previous one.
 //
 // Threads: every member but OnEnded is called from one owner thread (the
 // GUI thread, or the CLI's main thread). OnEnded is called on the capture's
@@ -26,6 +28,8 @@
 #include "engine/engine.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/partial_output.h"
+#include "recorder/backing_alignment.h"
+#include "recorder/record_error.h"
 #include "recorder/record_input.h"
 #include "recorder/record_source_list.h"
 
@@ -33,21 +37,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-// A recording that could not start, with the text the window shows. With a
-// caption it is a warning box of that caption (the backing track's
-// problems); without one, an error box.
-class TRecordError : public AppError {
-public:
-    TRecordError(const std::string& text, int engineCode, std::string caption = {});
-    const std::string& Caption() const { return m_caption; }
-
-private:
-    std::string m_caption;
-};
 
 struct TRecordingSettings {
     // The source's Index (as TInputInfo gives it); -1 for the one the window
@@ -58,6 +51,9 @@ struct TRecordingSettings {
     int BackingVolume = 100; // 10..100
     // Above 0 the recording ends by itself once it holds this much sound.
     double MaxSeconds = 0;
+    // Seconds from the output to this source, as calibrated; none to place a
+    // digitally mixed track by the sound server's figures.
+    std::optional<double> RoundTripSeconds;
 };
 
 class TRecording {
@@ -75,27 +71,35 @@ public:
     void Start(const std::string& target, const TRecordingSettings& settings);
     // Between Start and Stop, also after the recording ended by itself.
     bool Running() const { return m_captureHandle != 0; }
-    // True once the recording ended by itself (the encoder quit, or
-    // MaxSeconds was reached); the owner then calls Stop.
+    // True once the recording ended by itself (the encoder quit, the source
+    // sent nothing for CaptureStallSeconds, or MaxSeconds was reached); the
+    // owner then calls Stop.
     bool Ended() const { return m_ended; }
     // Waits up to timeout for Ended; true when it is.
     bool WaitEnded(std::chrono::milliseconds timeout);
     // Ends the recording, waits for the encoder to finish the file, checks
-    // it and puts it in the target's place. Throws AppError with the
-    // encoder's message when the file is not complete (the encoder quit or
-    // failed); the target is then untouched. Does nothing when not running.
+    // it and puts it in the target's place. Throws AppError, the target
+    // untouched, with the encoder's message when the file is not complete
+    // (the encoder quit or failed), with a message naming the source when it
+    // sent nothing for CaptureStallSeconds, and when no sound was captured
+    // at all. Does nothing when not running.
     void Stop();
 
-    // 10..100, at once, also while recording.
+    // 10..100, at once, also while recording: the capture's gain, the source
+    // stays chosen.
     void SetVolume(int volume);
     void SetBackingVolume(int volume);
     // The captured peak level (input volume applied) in dBFS, the highest of
-    // about the last second held; minus infinity before any sound.
+    // the blocks of the last PeakHold; minus infinity before any sound.
     double PeakDb() const;
-    // Seconds of sound the encoder has received.
+    static constexpr std::chrono::milliseconds PeakHold { 60 };
+    // Seconds of sound the recording holds, from the frames captured.
     double Seconds() const;
     // True while the backing track is mixed into the recording digitally.
     bool MixesDigitally() const { return m_backingDecoder != 0; }
+    // Seconds from the output to the input by which a digitally mixed track
+    // is placed; none before the track has sounded or without one.
+    std::optional<double> RoundTripSeconds() const;
 
     // Called on the capture's thread when the recording ends by itself.
     std::function<void()> OnEnded;
@@ -104,6 +108,7 @@ private:
     struct TSource {
         int Index = 0;
         bool IsMix = false;
+        std::string Name;
     };
     TSource ChooseSource(int index);
     void ApplyInputSelection();
@@ -125,20 +130,26 @@ private:
     float m_backingVolume = 1.0f;
     std::uint64_t m_limitBytes = 0;
     std::string m_backingFile;
+    std::optional<double> m_roundTrip;
 
     std::optional<TPartialOutput> m_partial;
     std::optional<TEncoderGuard> m_encoder;
     StreamGuard m_backingPlayer;
-    StreamGuard m_mixer; // frees the capture and the backing decoder with it
+    StreamGuard m_mixer; // frees the capture and the backing track with it
     zv::engine::Handle m_backingDecoder = 0;
+    // Under m_pullLock.
+    std::unique_ptr<TBackingAlignment> m_alignment;
     StreamGuard m_capture; // the capture of a plain recording
     zv::engine::Handle m_captureHandle = 0;
 
     // The capture's callback checks this before it pulls the mixer; Stop
-    // sets it, so nothing reaches the encoder once it is being stopped.
-    std::mutex m_pullLock;
+    // sets it, so nothing reaches the encoder once it is being stopped. The
+    // callback starts the backing track with the first block.
+    mutable std::mutex m_pullLock;
     bool m_stopping = false;
+    bool m_backingStarted = false;
     std::atomic<bool> m_encoderQuit { false };
+    std::atomic<bool> m_stalled { false };
 
     std::atomic<bool> m_ended { false };
     std::mutex m_endLock;

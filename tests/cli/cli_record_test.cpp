@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -51,8 +53,15 @@ pid_t startCli(const std::vector<std::string>& args)
 }
 
 // zelvora-cli record against a private sound server: a null sink, whose
-// monitor is the mix source the window selects, and a 440 Hz sine source.
+// monitor is the mix source the window selects, a 440 Hz sine source, and
+// FakeMic, which hears the null sink and sends as it goes.
 class CliRecordTest : public PulseServerTest {
+public:
+    static void SetUpTestSuite()
+    {
+        StartServer([](PulseServer& server) { server.addDirectMicrophone(); });
+    }
+
 protected:
     void SetUp() override
     {
@@ -64,7 +73,12 @@ protected:
              std::getline(lines, index, '\t') && std::getline(lines, mix, '\t') && std::getline(lines, name);)
             if (name.starts_with("Sine source"))
                 m_sine = index;
+            else if (name == "FakeMic")
+                m_microphone = index;
+            else if (name.starts_with("Monitor of Null Output") && m_monitor.empty())
+                m_monitor = index;
         ASSERT_FALSE(m_sine.empty()) << sources.out;
+        ASSERT_FALSE(m_microphone.empty()) << sources.out;
     }
 
     // The leaks a sanitizer build finds in libpulse, as SDL's driver uses it,
@@ -75,10 +89,23 @@ protected:
         return "suppressions=" + dir.file("lsan.supp");
     }
 
+    // An earlier recording at keep.mp3, as a failed one must leave it.
+    std::string earlierRecording()
+    {
+        const std::string keep = m_dir.file("keep.mp3");
+        writeWav(m_dir.file("earlier.wav"), sine(1000, 1.0, Rate, 2, 0.5));
+        makeMp3(m_dir.file("earlier.wav"), keep);
+        return keep;
+    }
+
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     TempDir m_sanitizerDir;
     ScopedEnv m_leaks { "LSAN_OPTIONS", leakSuppressions(m_sanitizerDir) };
+    TempDir m_config;
+    ScopedEnv m_configHome { "XDG_CONFIG_HOME", m_config.path().string() };
     std::string m_sine;
+    std::string m_microphone;
+    std::string m_monitor;
     TempDir m_dir;
 };
 
@@ -179,6 +206,78 @@ TEST_F(CliRecordTest, RefusalsLeaveEveryFileAsItWas)
         EXPECT_EQ(readBytes(track), trackBytes);
         EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAreArray({ "existing.mp3", "track.wav" }));
     }
+}
+
+TEST_F(CliRecordTest, MixSourceWithABackingTrackRecordsTheTrackAsHeardEveryRun)
+{
+    // Three runs: the capture that got nothing while the track played did so
+    // in nearly every run.
+    const std::string track = m_dir.file("track.wav");
+    writeWav(track, sine(1000, 1.0, Rate, 2, 0.5));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::string out = m_dir.file("sung.mp3");
+        const CommandResult r = runCli({ "record", "-o", out, "--force", "--seconds", "1.5", "--source",
+            m_monitor, "--volume", "100", "--backing", track });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Signal got = decodeWithEngine(out);
+        EXPECT_NEAR(got.seconds(), 1.5, 0.05);
+        EXPECT_NEAR(toneDb(got, 1000, 0.3, 0.8), 20 * std::log10(0.5), 1.0)
+            << "the track as the monitor heard it";
+    }
+}
+
+TEST_F(CliRecordTest, RecordingEndsWithinASecondOfItsLength)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const CommandResult r
+        = runCli({ "record", "-o", m_dir.file("short.mp3"), "--seconds", "2", "--source", m_microphone });
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LE(took, 3.0) << "the source's sound arrives as it goes, not in bursts";
+    EXPECT_NEAR(decodeWithEngine(m_dir.file("short.mp3")).seconds(), 2.0, 0.05);
+}
+
+// A source that sends nothing (suspended): the recording stops after 5 s
+// with the source's name, and one ended before any sound came fails too;
+// either way the earlier file stays byte for byte.
+TEST_F(CliRecordTest, SourceThatSendsNothingReplacesNothing)
+{
+    const std::string keep = earlierRecording();
+    const std::string earlier = readBytes(keep);
+    Server()->suspendSource("fakemic", true);
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> interruptAfter;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        { "no sound for 5 s", std::nullopt, "音源“FakeMic”5 秒没有送来任何声音" },
+        { "interrupted before any sound", std::chrono::milliseconds(1500), "没有录到任何声音" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string errors = m_dir.file("errors.txt");
+        const auto started = std::chrono::steady_clock::now();
+        const int pid = spawnProgram({ binDir() + "/zelvora-cli", "record", "-o", keep, "--force",
+                                         "--seconds", "60", "--source", m_microphone },
+            errors);
+        ASSERT_GT(pid, 0);
+        if (c.interruptAfter) {
+            std::this_thread::sleep_for(*c.interruptAfter);
+            kill(pid, SIGTERM);
+        }
+        const auto status = waitAtMost(pid, std::chrono::seconds(30));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(status) << "still recording";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_LT(took, 10.0);
+        EXPECT_THAT(readBytes(errors), HasSubstr(c.message));
+        EXPECT_EQ(readBytes(keep), earlier);
+        EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("earlier.wav", "errors.txt", "keep.mp3"));
+    }
+    Server()->suspendSource("fakemic", false);
 }
 
 } // namespace

@@ -60,6 +60,12 @@ Signal pull(ze::Handle capture, ze::Handle from, double seconds)
 }
 
 class CaptureTest : public PulseServerTest {
+public:
+    static void SetUpTestSuite()
+    {
+        StartServer([](PulseServer& server) { server.addDirectMicrophone(); });
+    }
+
 protected:
     // Capturing needs no output device; a test that plays opens the
     // server's null sink (whose closing waits for it to drain).
@@ -87,7 +93,7 @@ protected:
     }
 
     // The server's sine source sends what it captured in bursts of about
-    // two seconds; freeing a capture waits for the device's next one.
+    // two seconds.
     ScopedEnv m_driver { "SDL_AUDIODRIVER", "pulseaudio" };
     TempDir m_dir;
 };
@@ -132,6 +138,40 @@ TEST_F(CaptureTest, ListsTheServersSourcesWithItsMonitorAndChoosesOne)
     EXPECT_FALSE(ze::recordFree());
     EXPECT_EQ(ze::lastError(), ze::NotInitialised);
     EXPECT_TRUE(ze::recordInit(ze::DefaultDevice)) << "free again after recordFree";
+}
+
+TEST_F(CaptureTest, ServerSourceArrivesInSmallBlocksAndTellsWhereTheCaptureStands)
+{
+    ASSERT_TRUE(ze::recordInit(device("FakeMic")));
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::vector<Clock::time_point> arrivals;
+    const ze::Handle capture = ze::recordStart(Rate, 2, 0, [&](ze::Handle, const void*, std::uint32_t bytes) {
+        const std::lock_guard guard(lock);
+        if (bytes > 0)
+            arrivals.push_back(Clock::now());
+        return true;
+    });
+    ASSERT_NE(capture, 0u) << "error " << ze::lastError();
+    std::this_thread::sleep_for(1500ms);
+    const std::uint64_t read = ze::channelGetPosition(capture);
+    ze::RecordTiming timing;
+    ASSERT_TRUE(ze::recordGetTiming(capture, timing));
+    EXPECT_TRUE(ze::streamFree(capture));
+
+    const std::lock_guard guard(lock);
+    ASSERT_GT(arrivals.size(), 10u);
+    Clock::duration longest {};
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100)
+        << "the sound came in bursts";
+    // The frame taken in now lies after those read, by the capture's latency,
+    // which the server tells: a remapped monitor's may be a little below 0.
+    EXPECT_GE(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) - Rate / 50);
+    EXPECT_LT(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) + Rate / 2);
+    EXPECT_GT(timing.inputLatency, -0.02);
+    EXPECT_LT(timing.outputLatency, 0) << "nothing of this program plays";
 }
 
 TEST_F(CaptureTest, HoldsTheSourcesToneForTheWholeCapture)

@@ -65,8 +65,15 @@ TRecordingSettings settings(
 }
 
 // Recordings against a private sound server: a null sink, whose monitor is
-// the mix source, and a 440 Hz sine source standing in for a microphone.
+// the mix source, and 440 Hz tones standing in for a microphone: the sine
+// source, and a voice that sends as it goes.
 class RecordingTest : public PulseServerTest {
+public:
+    static void SetUpTestSuite()
+    {
+        StartServer([](PulseServer& server) { server.addVoiceSource(440); });
+    }
+
 protected:
     void SetUp() override
     {
@@ -82,8 +89,11 @@ protected:
                 m_sine = source.Info.Index;
             if (source.Info.Name.starts_with("Monitor of Null Output"))
                 m_monitor = source.Info.Index;
+            if (source.Info.Name == "FakeVoice")
+                m_voice = source.Info.Index;
         }
         ASSERT_GE(m_sine, 0);
+        ASSERT_GE(m_voice, 0);
         ASSERT_GE(m_monitor, 0);
     }
 
@@ -115,6 +125,7 @@ protected:
     std::unique_ptr<TRecordInput> m_input = CreateRecordInput();
     int m_sine = -1;
     int m_monitor = -1;
+    int m_voice = -1;
     TempDir m_dir;
 };
 
@@ -142,13 +153,39 @@ TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
     EXPECT_NEAR(toneDb(soft, 440, 0.3, 1.3) - toneDb(loud, 440, 0.3, 1.3), VolumeFortyDb, 1.0);
 }
 
+// The machine's sources, counting how often one is chosen.
+class CountingSelects : public TRecordInput {
+public:
+    explicit CountingSelects(TRecordInput& sources)
+        : m_sources(sources)
+    {
+    }
+    bool Init() override { return m_sources.Init(); }
+    TInputInfoArray GetInputs() override { return m_sources.GetInputs(); }
+    void SelectInput(int Index, float Volume) override
+    {
+        ++Selects;
+        m_sources.SelectInput(Index, Volume);
+    }
+    void SetVolume(int Index, float Volume) override { m_sources.SetVolume(Index, Volume); }
+    bool IsMixInput(int Index) override { return m_sources.IsMixInput(Index); }
+    float CaptureVolume() const override { return m_sources.CaptureVolume(); }
+
+    int Selects = 0;
+
+private:
+    TRecordInput& m_sources;
+};
+
 TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
 {
-    TRecording recording(*m_input);
+    CountingSelects sources(*m_input);
+    TRecording recording(sources);
     recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 0));
     ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }, SoundDeadline));
     const double changedAt = recording.Seconds();
     recording.SetVolume(40);
+    EXPECT_EQ(sources.Selects, 1) << "a volume step changes the capture's gain, the source stays chosen";
     ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }, SoundDeadline));
     recording.Stop();
 
@@ -163,21 +200,35 @@ TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
 
 TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt)
 {
-    const Signal plain = record(settings(m_sine, 100, 1.0), "plain.mp3");
+    const Signal plain = record(settings(m_voice, 100, 1.0), "plain.mp3");
     const double voiceDb = toneDb(plain, 440, 0.2, 0.8);
 
     TRecording recording(*m_input);
-    recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 2.2, track(1000, 1.0), 50));
+    recording.Start(m_dir.file("record.mp3"), settings(m_voice, 100, 3.0, track(1000, 1.0), 50));
     EXPECT_TRUE(recording.MixesDigitally());
     ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
-    EXPECT_NEAR(got.seconds(), 2.2, 0.2);
-    EXPECT_NEAR(toneDb(got, 440, 0.2, 0.8), voiceDb, 1.0) << "the voice at its plain level";
-    EXPECT_NEAR(toneDb(got, 1000, 0.2, 0.8), 20 * std::log10(0.5 * 0.5), 1.0) << "the track at half";
-    EXPECT_LT(toneDb(got, 1000, 1.3, 2.0), -50.0) << "the track has ended";
-    EXPECT_NEAR(toneDb(got, 440, 1.3, 2.0), voiceDb, 1.0) << "the voice goes on";
+    EXPECT_NEAR(got.seconds(), 3.0, 0.05);
+    // The track lies where it sounded against the voice, by the server's
+    // figures for this source: it is looked for, in tenths of a second.
+    double from = -1;
+    double to = -1;
+    for (double at = 0; at + 0.1 <= got.seconds(); at += 0.05) {
+        if (toneDb(got, 1000, at, at + 0.1) > -20) {
+            from = from < 0 ? at : from;
+            to = at + 0.1;
+        }
+    }
+    ASSERT_GE(from, 0) << "no track in the recording";
+    EXPECT_NEAR(to - from, 1.05, 0.1) << "the whole track, once";
+    ASSERT_LT(to, 2.6) << "the track starts with the recording's first second";
+    EXPECT_NEAR(toneDb(got, 440, from + 0.2, to - 0.2), voiceDb, 1.0) << "the voice at its plain level";
+    EXPECT_NEAR(toneDb(got, 1000, from + 0.2, to - 0.2), 20 * std::log10(0.5 * 0.5), 1.0)
+        << "the track at half";
+    EXPECT_LT(toneDb(got, 1000, to + 0.1, 3.0), -50.0) << "the track has ended";
+    EXPECT_NEAR(toneDb(got, 440, to + 0.1, 3.0), voiceDb, 1.0) << "the voice goes on";
 }
 
 TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
@@ -198,9 +249,14 @@ TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
 
 TEST_F(RecordingTest, SourceTheWindowSelectsIsUsedWhenNoneIsGiven)
 {
-    // The monitor is the mix source the window selects: it hears nothing here.
+    // The window selects the last mix source: one of the monitors that hear
+    // the voice (the first monitor hears nothing).
+    const TRecordSourceList list = ListRecordSources(*m_input);
+    ASSERT_GE(list.Selected, 0);
+    const TRecordSource& selected = list.Sources[static_cast<std::size_t>(list.Selected)];
+    EXPECT_TRUE(selected.IsMix);
     const Signal got = record(settings(-1, 100, 1.0));
-    EXPECT_LT(toneDb(got, 440, 0.2, 0.8), -60.0);
+    EXPECT_GT(toneDb(got, 440, 0.2, 0.8), -20.0) << selected.Info.Name;
 }
 
 TEST_F(RecordingTest, FailedStartsLeaveThePreviousRecordingAndNothingRunning)
@@ -318,6 +374,7 @@ public:
         Selected = Index;
         SelectedVolume = Volume;
     }
+    void SetVolume(int, float) override { }
     bool IsMixInput(int) override { return false; }
     float CaptureVolume() const override { return 1.0f; }
 

@@ -2,9 +2,12 @@
 
 #include "support/command.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -24,6 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The microphones hear the sink with its channels swapped, so a recording
+// tells what they heard from what was mixed in digitally.
+const std::string SwappedChannels = "channel_map=front-left,front-right";
+const std::string SwappedMaster = "master_channel_map=front-right,front-left";
+
 // The environment with name set to value.
 std::vector<std::string> environmentWith(
     std::vector<std::string> env, const std::string& name, const std::string& value)
@@ -37,6 +45,17 @@ std::string readAll(const std::string& path)
 {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The programs a test starts against the server play through SDL's PulseAudio
+// driver too: they are told the same as this process (below), through a file
+// of suppressions, since LeakSanitizer reads the hook only in this binary.
+std::string childLeakOptions(const TempDir& dir)
+{
+    const std::string file = dir.file("lsan.supp");
+    std::ofstream(file) << "leak:libpulse\n";
+    const char* options = std::getenv("LSAN_OPTIONS");
+    return (options && *options ? std::string(options) + ":" : std::string()) + "suppressions=" + file;
 }
 
 } // namespace
@@ -57,6 +76,7 @@ extern "C" const char* __tsan_default_suppressions()
 
 PulseServer::PulseServer()
     : m_address("PULSE_SERVER", "unix:" + m_dir.file("native"))
+    , m_childLeaks("LSAN_OPTIONS", childLeakOptions(m_dir))
 {
     const std::string log = m_dir.file("pulse.log");
     std::vector<std::string> args { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -119,12 +139,126 @@ PulseServer::~PulseServer()
     stop();
 }
 
+std::string PulseServer::load(const std::vector<std::string>& module)
+{
+    std::vector<std::string> argv { "pactl", "load-module" };
+    argv.insert(argv.end(), module.begin(), module.end());
+    const auto result = runCommand(argv);
+    if (result.exitCode != 0)
+        throw std::runtime_error(module.front() + " could not be loaded: " + result.err);
+    return result.out.substr(0, result.out.find_first_of("\r\n"));
+}
+
 void PulseServer::addSineSource(int hz)
 {
-    const auto result
-        = runCommand({ "pactl", "load-module", "module-sine-source", "frequency=" + std::to_string(hz) });
+    load({ "module-sine-source", "frequency=" + std::to_string(hz) });
+}
+
+void PulseServer::wake(const std::string& source)
+{
+    // Through env, which looks parec up on PATH.
+    const int pid = spawnProgram({ "/usr/bin/env", "parec", "-d", source, "--latency-msec=20" });
+    if (pid < 0)
+        throw std::runtime_error("parec could not be started");
+    std::this_thread::sleep_for(1500ms);
+    kill(pid, SIGTERM);
+    waitAtMost(pid, std::chrono::seconds(5));
+}
+
+void PulseServer::addVoiceSource(int hz)
+{
+    Added voice { "FakeVoice", {} };
+    voice.modules.push_back(
+        load({ "module-null-sink", "sink_name=voicesink", "sink_properties=device.description=Voice" }));
+    voice.modules.push_back(load({ "module-sine", "sink=voicesink", "frequency=" + std::to_string(hz) }));
+    keepAwake("voicesink", voice);
+    voice.modules.push_back(load({ "module-remap-source", "master=voicesink.monitor", "source_name=fakevoice",
+        "source_properties=device.description=FakeVoice" }));
+    m_added.push_back(std::move(voice));
+    wake("fakevoice");
+}
+
+void PulseServer::addDirectMicrophone(const std::string& description)
+{
+    std::string name = description;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    Added microphone { description, {} };
+    microphone.modules.push_back(load({ "module-remap-source", "master=zvnull.monitor", "source_name=" + name,
+        "source_properties=device.description=" + description, SwappedChannels, SwappedMaster }));
+    keepAwake("zvnull", microphone);
+    m_added.push_back(std::move(microphone));
+    wake(name);
+}
+
+void PulseServer::keepAwake(const std::string& sink, Added& to)
+{
+    const std::string dump = sink + "dump" + std::to_string(m_added.size());
+    to.modules.push_back(
+        load({ "module-null-sink", "sink_name=" + dump, "sink_properties=device.description=" + dump }));
+    to.modules.push_back(
+        load({ "module-loopback", "source=" + sink + ".monitor", "sink=" + dump, "latency_msec=20" }));
+    // A new sink may take the default's place.
+    if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
+        throw std::runtime_error("zvnull could not be made the default sink");
+}
+
+void PulseServer::addLoopbackMicrophone(int latencyMs)
+{
+    Added microphone { "FakeMic2", {} };
+    microphone.modules.push_back(
+        load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
+    if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
+        throw std::runtime_error("zvnull could not be made the default sink");
+    // A room's delay stays put: the loopback keeps the latency it starts with
+    // rather than steering its rate after it, which on a loaded machine moves
+    // it by some milliseconds between a calibration and the next recording.
+    microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
+        "latency_msec=" + std::to_string(latencyMs), "adjust_time=0" }));
+    microphone.modules.push_back(
+        load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
+            "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));
+    m_added.push_back(std::move(microphone));
+    wake("fakemic2");
+}
+
+double PulseServer::loopbackLatency() const
+{
+    // "Buffer Latency: N usec" and "Sink Latency: N usec" of the loopback's
+    // stream into micsink, as pactl lists them.
+    const auto inputs = runCommand({ "pactl", "list", "sink-inputs" });
+    double seconds = 0;
+    std::size_t at = inputs.out.find("Loopback from");
+    const std::size_t begin = inputs.out.rfind("Sink Input #", at);
+    if (at == std::string::npos || begin == std::string::npos)
+        throw std::runtime_error("no loopback is running: " + inputs.out);
+    for (const char* field : { "Buffer Latency: ", "Sink Latency: " }) {
+        const std::size_t value = inputs.out.find(field, begin);
+        if (value == std::string::npos || value > at)
+            throw std::runtime_error(std::string("the loopback tells no ") + field);
+        seconds += std::stod(inputs.out.substr(value + std::strlen(field))) / 1e6;
+    }
+    return seconds;
+}
+
+void PulseServer::removeSource(const std::string& description)
+{
+    const auto added = std::find_if(
+        m_added.begin(), m_added.end(), [&](const Added& a) { return a.description == description; });
+    if (added == m_added.end())
+        throw std::runtime_error("no source " + description + " was added");
+    for (auto module = added->modules.rbegin(); module != added->modules.rend(); ++module) {
+        const auto result = runCommand({ "pactl", "unload-module", *module });
+        if (result.exitCode != 0)
+            throw std::runtime_error("module " + *module + " could not be unloaded: " + result.err);
+    }
+    m_added.erase(added);
+}
+
+void PulseServer::suspendSource(const std::string& name, bool suspended)
+{
+    const auto result = runCommand({ "pactl", "suspend-source", name, suspended ? "1" : "0" });
     if (result.exitCode != 0)
-        throw std::runtime_error("the sine source could not be added: " + result.err);
+        throw std::runtime_error("source " + name + " could not be suspended: " + result.err);
 }
 
 void PulseServer::stop()

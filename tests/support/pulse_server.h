@@ -4,11 +4,17 @@
 // (its monitor, "Monitor of Null Output", records what is played to it). While
 // it lives, PULSE_SERVER points the process's sound clients (SDL with
 // SDL_AUDIODRIVER=pulseaudio, pactl) at it and at no other server.
+//
+// Sources a test adds stand in for a singer's machine: a microphone that
+// hears nothing the machine plays (headphones), one that hears the speakers
+// at once, and one that hears them through a delay (a loopback cable, a room).
 
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace zvtest {
 
@@ -21,15 +27,55 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // Adds a source that captures a sine of hz: a microphone stand-in,
-    // listed as "Sine source at <hz> Hz". Throws when it cannot.
+    // Each add throws when the server refuses a module.
+
+    // A source that captures a sine of hz, listed as "Sine source at <hz>
+    // Hz". It sends its sound in bursts of two seconds and hears nothing.
     void addSineSource(int hz);
+    // "FakeVoice": a sine of hz from a source that sends as it goes (a
+    // null sink playing the tone, remapped, kept awake by a loopback into
+    // another) and hears nothing the program plays.
+    void addVoiceSource(int hz);
+    // "FakeMic" (or description; its name in lower case): a plain source (no
+    // monitor) that hears the default sink at once, remapped from its
+    // monitor with the channels swapped.
+    void addDirectMicrophone(const std::string& description = "FakeMic");
+    // "FakeMic2": a plain source that hears the default sink through a
+    // loopback asked for latencyMs, into a second null sink "micsink", with
+    // the channels swapped.
+    void addLoopbackMicrophone(int latencyMs);
+    // What the loopback of addLoopbackMicrophone reports as its own latency
+    // now: its buffers and its sink's, in seconds.
+    double loopbackLatency() const;
+    // Takes away the source whose description is given, with the modules
+    // that made it: a capture from it ends.
+    void removeSource(const std::string& description);
+    // A suspended source sends nothing to its captures.
+    void suspendSource(const std::string& name, bool suspended);
 
 private:
+    struct Added {
+        std::string description;
+        std::vector<std::string> modules; // unloaded last first
+    };
+    std::string load(const std::vector<std::string>& module);
+    // A null sink nobody asks a small latency of renders seconds ahead: a
+    // source made from its monitor sends its first sound seconds late, and
+    // tells figures that wander while it settles. A steady reader (a
+    // loopback into another null sink) keeps it at a small latency, as a
+    // sound card is; its modules go with to.
+    void keepAwake(const std::string& sink, Added& to);
+    // A remapped source tells figures for its latency that are off by up to
+    // a tenth of a second for about a second after its first capture
+    // starts, as its queue settles: it is captured from once, as a source
+    // in use would have been.
+    void wake(const std::string& source);
     void stop();
 
+    std::vector<Added> m_added;
     TempDir m_dir;
     ScopedEnv m_address;
+    ScopedEnv m_childLeaks;
     pid_t m_pid = -1;
 };
 

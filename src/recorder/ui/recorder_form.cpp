@@ -13,9 +13,9 @@
 #include "recorder/ui/backing_track_group.h"
 #include "recorder/ui/level_meter.h"
 #include "recorder/ui/microphone_image.h"
+#include "recorder/ui/record_source_group.h"
 #include "recorder/ui/volume_edit.h"
 
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -98,10 +98,8 @@ void TRecorderForm::CreateControls()
     m_backing = Named(new TBackingTrackGroup(this), "BackingTrack");
     m_backing->setGeometry(12, 98, 372, 50);
 
-    m_inputLabel = NamedLabel("lbInput", QStringLiteral("音源："), this, 12, 164);
-    cbInput = Named(new QComboBox(this), "cbInput");
-    cbInput->setGeometry(56, 160, 328, 24);
-    m_inputLabel->setBuddy(cbInput);
+    m_sources = Named(new TRecordSourceGroup(*Input, this), "Sources");
+    m_sources->setGeometry(12, 158, 372, 28);
 
     m_volumeLabel = NamedLabel("lbVolume", QStringLiteral("音量："), this, 12, 196);
     edtVolume = VolumeEdit("edtVolume", 40, this);
@@ -129,10 +127,10 @@ void TRecorderForm::CreateControls()
     TimerRecord->setInterval(1000);
     TimerPlay = Named(new QTimer(this), "TimerPlay");
     TimerPlay->setInterval(1000);
-    // The level is the peak held over the last second: ten looks a second
-    // let it follow the sound without flicker.
+    // Twenty looks a second at a peak held PeakHold: the meter follows a
+    // change of level within a fifth of a second.
     TimerMeter = Named(new QTimer(this), "TimerMeter");
-    TimerMeter->setInterval(100);
+    TimerMeter->setInterval(50);
 }
 
 void TRecorderForm::ConnectEvents()
@@ -145,22 +143,19 @@ void TRecorderForm::ConnectEvents()
     connect(TimerMeter, &QTimer::timeout, this, &TRecorderForm::TimerMeterTimer);
     connect(m_backing, &TBackingTrackGroup::VolumeChanged, this, &TRecorderForm::edtAccompVolumeChange);
     connect(edtVolume, &QSpinBox::valueChanged, this, Reporting([this](int) { edtVolumeChange(); }));
+    connect(m_sources, &TRecordSourceGroup::CalibratingChanged, this, [this](bool) { SetState(m_state); });
     lbFAQ->installEventFilter(this);
 }
 
 bool TRecorderForm::Prepare()
 {
     try {
-        Inputs = ReadyRecordSources(*Input);
+        m_sources->SetSources(ReadyRecordSources(*Input));
     } catch (const AppError& error) {
         ShowError(error.what());
         zv::engine::recordFree();
         return false;
     }
-    cbInput->clear();
-    for (const TRecordSource& source : Inputs.Sources)
-        cbInput->addItem(QString::fromStdString(source.Info.Name));
-    cbInput->setCurrentIndex(Inputs.Selected);
 
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/qxzelvora");
@@ -181,9 +176,11 @@ void TRecorderForm::SetState(TRecordState state)
     m_state = state;
     const bool recording = state == TRecordState::Recording;
     const bool listening = state == TRecordState::Listening;
+    // A calibration plays and listens: nothing else may start meanwhile.
+    const bool calibrating = m_sources->Calibrating();
     edtVolume->setEnabled(!listening);
     m_backing->SetChoosable(!recording && !listening);
-    cbInput->setEnabled(!recording);
+    m_sources->SetChoosable(!recording, !recording && !listening);
     SetTextColour(lbTime, recording ? Qt::red : Qt::black);
     if (!listening)
         TimerPlay->stop();
@@ -195,10 +192,10 @@ void TRecorderForm::SetState(TRecordState state)
     }
 
     btnRecord->setText(recording ? QStringLiteral("停止") : QStringLiteral("录音"));
-    btnRecord->setEnabled(!listening);
+    btnRecord->setEnabled(!listening && !calibrating);
     btnPlay->setText(listening ? QStringLiteral("停止") : QStringLiteral("试听"));
-    btnPlay->setEnabled(state == TRecordState::Recorded || listening);
-    btnCut->setEnabled(state == TRecordState::Recorded);
+    btnPlay->setEnabled((state == TRecordState::Recorded || listening) && !calibrating);
+    btnCut->setEnabled(state == TRecordState::Recorded && !calibrating);
     if (state == TRecordState::Recorded)
         lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
 }
@@ -215,13 +212,13 @@ void TRecorderForm::btnRecordClick()
 
 void TRecorderForm::StartRecording()
 {
-    if (Inputs.Sources.empty()) {
+    if (m_sources->Sources().Sources.empty()) {
         ShowError("未找到录音设备，无法录音");
         return;
     }
     TRecordingSettings settings;
-    const int item = cbInput->currentIndex();
-    settings.Source = item >= 0 ? Inputs.Sources[static_cast<std::size_t>(item)].Info.Index : -1;
+    settings.Source = m_sources->ChosenIndex();
+    settings.RoundTripSeconds = m_sources->CalibratedRoundTrip();
     settings.Volume = edtVolume->value();
     if (m_backing->Used()) {
         settings.BackingFile = m_backing->File();
@@ -252,6 +249,7 @@ void TRecorderForm::StartRecording()
 void TRecorderForm::StopRecording()
 {
     TimerRecord->stop();
+    const auto roundTrip = m_recording.RoundTripSeconds();
     std::string failure;
     try {
         m_recording.Stop();
@@ -259,15 +257,15 @@ void TRecorderForm::StopRecording()
         failure = error.what();
     }
     OpenPlayback();
-    if (failure.empty()) {
-        SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
-        return;
-    }
-    // What stays on disk is the previous recording, if any: the window shows its length.
-    RecordSeconds = PlaybackStream ? static_cast<int>(std::lround(PlaybackStream->LengthMs() / 1000.0)) : 0;
+    // What is on disk, the new recording or the previous one: its length in
+    // whole seconds, as a clock counting it would show.
+    RecordSeconds = PlaybackStream ? static_cast<int>(PlaybackStream->LengthMs() / 1000) : 0;
     lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
     SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
-    ShowErrorReport(failure);
+    if (failure.empty())
+        m_sources->ShowRoundTripUsed(roundTrip);
+    else
+        ShowErrorReport(failure);
 }
 
 void TRecorderForm::RecordingEnded(int number)
@@ -279,7 +277,8 @@ void TRecorderForm::RecordingEnded(int number)
 
 void TRecorderForm::TimerRecordTimer()
 {
-    ++RecordSeconds;
+    // From the frames captured, not the ticks: a busy window misses ticks.
+    RecordSeconds = static_cast<int>(m_recording.Seconds());
     lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
 }
 

@@ -12,7 +12,6 @@
 #include "base/gui_post.h"
 #include "recorder/record_input.h"
 #include "recorder/record_input_factory.h"
-#include "recorder/record_source_list.h"
 #include "recorder/recording.h"
 
 #include <QDialog>
@@ -20,13 +19,13 @@
 #include <memory>
 #include <string>
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 class TBackingTrackGroup;
 class TLevelMeter;
+class TRecordSourceGroup;
 class TPlayer;
 
 class TRecorderForm : public QDialog {
@@ -67,7 +66,7 @@ private:
     void StartPlayback();
     void StopPlayback();
     // GUI thread, posted from the capture's thread when recording number
-    // ended by itself.
+    // ended by itself (the encoder quit, or the source sent nothing).
     void RecordingEnded(int number);
     void PlaybackEnded();
 
@@ -83,7 +82,6 @@ private:
 
     const PostToGui m_post;
     std::unique_ptr<TRecordInput> Input; // the machine's recording sources
-    TRecordSourceList Inputs; // entry i is item i of cbInput
     // Expires with the window; a posted end of recording checks it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Counts the starts; the capture's thread reads it when a recording ends.
@@ -102,8 +100,7 @@ private:
     QLabel* Label3; // second hint: 剪切 takes the recording to the cutter page
     QLabel* Image1; // the microphone picture
     TBackingTrackGroup* m_backing;
-    QLabel* m_inputLabel;
-    QComboBox* cbInput; // the recording sources
+    TRecordSourceGroup* m_sources;
     QLabel* m_volumeLabel;
     QSpinBox* edtVolume;
     QLabel* m_volumeNote;

@@ -3,7 +3,10 @@
 #include "app/main_form.h"
 #include "app/widget_post.h"
 #include "base/app_error.h"
+#include "base/audio_stream.h"
 #include "base/data_folder.h"
+#include "base/stream_guard.h"
+#include "base/time_text.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
 #include "engine/engine.h"
@@ -27,20 +30,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +58,12 @@ using State = TRecorderForm::TRecordState;
 namespace {
 
 constexpr int Rate = 44100;
+
+// The seconds of a time text "mm:ss".
+int SecondsShown(const QString& text)
+{
+    return text.left(2).toInt() * 60 + text.mid(3, 2).toInt();
+}
 
 // The form's controls by name, and the user's actions on them.
 class FormDriver {
@@ -119,6 +133,7 @@ public:
         if (!SelectError.empty())
             throw AppError(SelectError, 6);
     }
+    void SetVolume(int, float) override { }
     bool IsMixInput(int Index) override { return Index == 7; }
     float CaptureVolume() const override { return 1.0f; }
 };
@@ -252,6 +267,17 @@ TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
 // over in bursts of up to 2 s, so a recording is stopped only once the meter
 // has shown sound.
 class RecorderFormServerTest : public PulseServerTest {
+public:
+    // Two plain sources that hear the null sink: FakeMicGone is taken away
+    // by the test that needs a source to stop.
+    static void SetUpTestSuite()
+    {
+        StartServer([](PulseServer& server) {
+            server.addDirectMicrophone();
+            server.addDirectMicrophone("FakeMicGone");
+        });
+    }
+
 protected:
     void SetUp() override
     {
@@ -275,9 +301,30 @@ protected:
         FormDriver(*form).ChooseSource(QStringLiteral("Sine source"));
         return form;
     }
+    // A prepared window on the source named name.
+    std::unique_ptr<TRecorderForm> FormOn(const QString& name)
+    {
+        auto form = std::make_unique<TRecorderForm>(WidgetPost());
+        EXPECT_TRUE(form->Prepare());
+        FormDriver(*form).ChooseSource(name);
+        return form;
+    }
+    // Records about a second of sound, as a user would, and stops.
+    static void RecordASecond(TRecorderForm& form)
+    {
+        const FormDriver ui(form);
+        ui.Click("btnRecord");
+        ui.WaitForSound();
+        QTest::qWait(1000);
+        ui.Click("btnRecord");
+        ASSERT_EQ(form.State(), State::Recorded);
+    }
+
     ScopedFakeDialogs dialogs;
     TempDir data;
     ScopedEnv dataHome { "XDG_DATA_HOME", data.path().string() };
+    TempDir config;
+    ScopedEnv configHome { "XDG_CONFIG_HOME", config.path().string() };
     std::optional<ScopedEnv> m_driver;
 };
 
@@ -295,17 +342,20 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_TRUE(ui.Enabled("edtVolume"));
     EXPECT_EQ(ui.Text("lbTime"), "00:00");
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
-    EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 100);
+    EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 50);
     const double meterDb = ui.WaitForSound();
 
-    // The timer has ticked by itself meanwhile: it is brought to 3700 ticks.
-    const QString shown = ui.Text("lbTime");
-    ui.Tick("TimerRecord", 3700 - shown.left(2).toInt() * 60 - shown.mid(3).toInt());
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    // A window too busy to tick still shows what was captured: counting
+    // ticks, it would show one second here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ui.Tick("TimerRecord");
+    EXPECT_GE(SecondsShown(ui.Text("lbTime")), 2) << ui.Text("lbTime").toStdString();
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
     ui.Click("btnRecord");
     ASSERT_EQ(form->State(), State::Recorded) << ::testing::PrintToString(dialogs->texts());
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    const Signal got = decodeWithEngine(form->GetRecordPath());
+    const QString length = QString::fromStdString(SecondsToTimeText(static_cast<int>(got.seconds())));
+    EXPECT_EQ(ui.Text("lbTime"), length) << "the recorded length in whole seconds";
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::black));
     EXPECT_EQ(ui.Caption("btnRecord"), "录音");
     EXPECT_TRUE(ui.Enabled("btnPlay"));
@@ -314,7 +364,6 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_EQ(ui.Text("lbLevel"), "") << "the meter rests between recordings";
     EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
 
-    const Signal got = decodeWithEngine(form->GetRecordPath());
     ASSERT_GT(got.seconds(), 0.5);
     EXPECT_NEAR(dominantHz(got.mono(0.1, got.seconds() - 0.1), Rate, 220, 880), 440.0, 1.0);
     float peak = 0;
@@ -328,12 +377,12 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_FALSE(ui.Enabled("btnRecord"));
     EXPECT_FALSE(ui.Enabled("btnCut"));
     EXPECT_FALSE(ui.Enabled("edtVolume"));
-    EXPECT_EQ(ui.Text("lbTime"), "00:00 / 01:01:40");
+    EXPECT_EQ(ui.Text("lbTime"), "00:00 / " + length);
     ui.Tick("TimerPlay");
-    EXPECT_EQ(ui.Text("lbTime"), "00:01 / 01:01:40");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == State::Recorded; }, 10000))
+    EXPECT_EQ(ui.Text("lbTime"), "00:01 / " + length);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->State() == State::Recorded; }, 15000))
         << "the end of the file ends listening";
-    EXPECT_EQ(ui.Text("lbTime"), "01:01:40");
+    EXPECT_EQ(ui.Text("lbTime"), length);
     EXPECT_EQ(ui.Caption("btnPlay"), "试听");
     EXPECT_FALSE(ui.Child<QTimer>("TimerPlay")->isActive());
 
@@ -421,6 +470,138 @@ TEST_F(RecorderFormServerTest, EncoderQuittingMidwayIsToldAndTheWindowShowsWhatI
             EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
         }
     }
+}
+
+TEST_F(RecorderFormServerTest, MixSourceWithABackingTrackRecordsTheTrackEveryRun)
+{
+    // Three runs: the capture that got nothing while the track played did so
+    // in nearly every run.
+    const std::string track = data.file("track.wav");
+    writeWav(track, sine(1000, 3.0, Rate, 2, 0.5));
+    const auto form = FormOn(QStringLiteral("Monitor of Null Output"));
+    const FormDriver ui(*form);
+    ui.Child<QCheckBox>("cbAccomp")->setChecked(true);
+    ui.Child<QLineEdit>("edtAccomp")->setText(QString::fromStdString(track));
+    ui.Child<QSpinBox>("edtVolume")->setValue(100);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        RecordASecond(*form);
+        EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+        const Signal got = decodeWithEngine(form->GetRecordPath());
+        EXPECT_GT(got.seconds(), 1.0);
+        EXPECT_EQ(
+            ui.Text("lbTime"), QString::fromStdString(SecondsToTimeText(static_cast<int>(got.seconds()))));
+        EXPECT_NEAR(toneDb(got, 1000, 0.3, got.seconds() - 0.1), 20 * std::log10(0.5), 1.0)
+            << "the track as the monitor heard it";
+    }
+}
+
+// The window after an earlier recording of this session, when the next one
+// fails for want of sound: it is told, names the source where one stopped,
+// and is back where it was, the earlier file byte for byte.
+TEST_F(RecorderFormServerTest, RecordingWithoutSoundReplacesNothing)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        std::function<void(const FormDriver&)> meanwhile;
+        std::string message;
+    };
+    const std::vector<Case> cases {
+        { "stopped before any sound", QStringLiteral("FakeMic"),
+            [](const FormDriver& ui) {
+                Server()->suspendSource("fakemic", true);
+                ui.Click("btnRecord");
+                QTest::qWait(300);
+                ui.Click("btnRecord");
+                Server()->suspendSource("fakemic", false);
+            },
+            "没有录到任何声音，录音没有保存。" },
+        { "source gone mid-way", QStringLiteral("FakeMicGone"),
+            [](const FormDriver& ui) {
+                ui.Click("btnRecord");
+                ui.WaitForSound();
+                Server()->removeSource("FakeMicGone");
+            },
+            "音源“FakeMicGone”5 秒没有送来任何声音，录音已停止，原来的录音保持不变。" },
+    };
+    // A tone plays to the null sink, for the sources to hear.
+    const std::string toneFile = data.file("tone.wav");
+    writeWav(toneFile, sine(1000, 60.0, Rate, 2, 0.5));
+    StreamGuard tone(OpenAudioStream(toneFile, 0, false));
+    ASSERT_TRUE(zv::engine::channelPlay(tone.get(), true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto form = FormOn(c.source);
+        const FormDriver ui(*form);
+        RecordASecond(*form);
+        const QString length = ui.Text("lbTime");
+        const std::string earlier = readBytes(form->GetRecordPath());
+        dialogs->boxes.clear();
+        c.meanwhile(ui);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() != State::Recording; }, 15000));
+        ASSERT_EQ(dialogs->boxes.size(), 1u);
+        EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
+        EXPECT_TRUE(dialogs->boxes[0].text.starts_with(c.message)) << dialogs->boxes[0].text;
+        EXPECT_EQ(form->State(), State::Recorded);
+        EXPECT_EQ(ui.Text("lbTime"), length);
+        EXPECT_EQ(readBytes(form->GetRecordPath()), earlier);
+    }
+}
+
+TEST_F(RecorderFormServerTest, CalibrationStoresTheRoundTripOrTellsWhyNot)
+{
+    const auto form = FormOn(QStringLiteral("FakeMic"));
+    const FormDriver ui(*form);
+    const std::string stored = config.file("qxzelvora-latency.ini");
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+
+    ui.Click("btnCalibrate");
+    EXPECT_FALSE(ui.Enabled("btnRecord")) << "nothing else starts while the clicks play";
+    EXPECT_FALSE(ui.Enabled("btnCalibrate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Enabled("btnCalibrate"); }, 20000));
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+    EXPECT_TRUE(ui.Text("lbLatency").contains(QRegularExpression(QStringLiteral("^延迟 [0-9]+ ms$"))))
+        << ui.Text("lbLatency").toStdString();
+    EXPECT_TRUE(ui.Enabled("btnRecord"));
+    EXPECT_THAT(readBytes(stored), ::testing::HasSubstr("FakeMic="));
+
+    ui.ChooseSource(QStringLiteral("Sine source"));
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+    ui.Click("btnCalibrate");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Enabled("btnCalibrate"); }, 20000));
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, "校准");
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Warning);
+    EXPECT_TRUE(dialogs->boxes[0].text.starts_with("没有在所选音源里听到校准的声音，延迟没有保存。"));
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 自动");
+    EXPECT_THAT(readBytes(stored), ::testing::Not(::testing::HasSubstr("Sine")));
+}
+
+TEST_F(RecorderFormServerTest, MeterFollowsALevelChangeWithinAFifthOfASecond)
+{
+    // A loud tone plays to the null sink, which FakeMic hears.
+    const std::string toneFile = data.file("tone.wav");
+    writeWav(toneFile, sine(1000, 20.0, Rate, 2, 0.5));
+    StreamGuard tone(OpenAudioStream(toneFile, 0, false));
+    ASSERT_TRUE(zv::engine::channelPlay(tone.get(), true));
+    const auto form = FormOn(QStringLiteral("FakeMic"));
+    const FormDriver ui(*form);
+    ui.Child<QSpinBox>("edtVolume")->setValue(100);
+    ui.Click("btnRecord");
+    const double loud = ui.WaitForSound();
+    QTest::qWait(300);
+    ASSERT_EQ(runCommand({ "pactl", "set-source-volume", "fakemic", "10%" }).exitCode, 0);
+    const auto changed = std::chrono::steady_clock::now();
+    QLabel* level = ui.Child<QLabel>("lbLevel");
+    const bool followed = QTest::qWaitFor(
+        [&] { return level->text() == "-∞" || level->text().chopped(3).toDouble() < loud - 20; }, 2000);
+    const auto took
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
+    runCommand({ "pactl", "set-source-volume", "fakemic", "100%" });
+    ui.Click("btnRecord");
+    ASSERT_TRUE(followed) << "the meter stayed at " << level->text().toStdString();
+    EXPECT_LE(took.count(), 200);
 }
 
 TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClosesWithCut)
