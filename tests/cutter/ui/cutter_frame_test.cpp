@@ -769,7 +769,7 @@ TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersT
     dialogs->boxes.clear();
     dialogs->replies = { false };
     Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("long.mp3"));
-    Click("btnExecute");
+    Child<QAction>("miMp3")->trigger();
     EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
 }
 
@@ -777,8 +777,6 @@ TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersT
 
 namespace {
 
-// The preference reaches both previews and the cut; a file without it gets
-// it written, switched on.
 TEST_F(CutterFrameTest, ADroppedAudioFileBecomesTheSourceTheFirstOfSeveral)
 {
     const std::string notes = dir.file("notes.txt");
@@ -811,6 +809,8 @@ TEST_F(CutterFrameTest, ADroppedAudioFileBecomesTheSourceTheFirstOfSeveral)
     EXPECT_EQ(source(), inFolder);
 }
 
+// The preference reaches both previews and the cut; a file without it gets
+// it written, switched on.
 TEST_F(CutterFrameTest, EdgeRampsPreferenceReachesThePreviewsAndTheCut)
 {
     for (const int stored : { 0, 1 }) {
