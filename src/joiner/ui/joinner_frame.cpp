@@ -4,7 +4,6 @@
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/messages.h"
-#include "base/time_text.h"
 #include "base/ui/dropped_files.h"
 #include "controls/object_name.h"
 #include "engine/engine.h"
@@ -25,9 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -158,8 +155,6 @@ void TJoinnerFrame::CreateOptionsGroup()
     btnPreview->setGeometry(350, 20, 80, 28);
     btnPreview->setToolTip(QStringLiteral("按上面的淡入淡出和间隔试听合并的效果"));
     lbPreviewTime = Named(Label({}, gboxOptions, QRect(10, 50, 230, 20)), "lbPreviewTime");
-    timerPreview = Named(new QTimer(this), "timerPreview");
-    timerPreview->setInterval(250);
 }
 
 void TJoinnerFrame::ConnectEvents()
@@ -174,7 +169,6 @@ void TJoinnerFrame::ConnectEvents()
     connect(lvSourceFile, &QTreeWidget::itemDoubleClicked, this,
         Reporting([this](QTreeWidgetItem*, int) { lvSourceFileDblClick(); }));
     connect(btnPreview, &QPushButton::clicked, this, Reporting([this](bool) { btnPreviewClick(); }));
-    connect(timerPreview, &QTimer::timeout, this, &TJoinnerFrame::ShowPreviewPosition);
     connect(gboxOut, &TJoinOutputGroup::joinRequested, this, Reporting([this] { btnExecuteClick(); }));
 }
 
@@ -184,7 +178,8 @@ void TJoinnerFrame::InitJoiner(TJobHost& jobHost, PostToGui post)
     Joiner->OnProgress = [this](double seconds) { JoinProgress(seconds); };
     m_joinRunner = std::make_unique<TJoinRunner>(*Joiner, jobHost);
     Player = std::make_unique<TJoinnerPlayer>();
-    m_mixPreview = std::make_unique<TMixPreview>(*Player, std::move(post), [this] { PreviewEnded(); });
+    m_mixPreview
+        = std::make_unique<TMixPreview>(*Player, *lbPreviewTime, std::move(post), [this] { PreviewEnded(); });
     m_initialised = true;
 }
 
@@ -332,10 +327,9 @@ void TJoinnerFrame::StartPreview()
         ShowInfo("列表为空", "请先添加要合并的文件");
         return;
     }
-    m_previewSeconds = std::max(0.0, ListSeconds() + static_cast<double>(task.Files.size() - 1) * task.Gap);
     SetPreviewing(true);
     try {
-        m_mixPreview->Start(task);
+        m_mixPreview->Start(task, ListSeconds());
     } catch (...) {
         SetPreviewing(false);
         throw;
@@ -358,21 +352,6 @@ void TJoinnerFrame::SetPreviewing(bool on)
     cbFade->setEnabled(!on);
     cbSilence->setEnabled(!on);
     btnPreview->setText(on ? QStringLiteral("停止") : QStringLiteral("试听"));
-    if (on) {
-        ShowPreviewPosition();
-        timerPreview->start();
-    } else {
-        timerPreview->stop();
-        lbPreviewTime->clear();
-    }
-}
-
-void TJoinnerFrame::ShowPreviewPosition()
-{
-    const double played = std::min(Player->PositionSeconds(), m_previewSeconds);
-    lbPreviewTime->setText(
-        QString::fromStdString("正在试听 " + SecondsToTimeText(static_cast<std::int32_t>(played)) + " / "
-            + SecondsToTimeText(static_cast<std::int32_t>(std::lround(m_previewSeconds)))));
 }
 
 // --- The join ---

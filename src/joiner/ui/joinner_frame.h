@@ -22,7 +22,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class TJobHost;
 class TJoinFileList;
@@ -71,8 +70,7 @@ public:
     // back to not previewing.
     void StartPreview();
     void StopPreview();
-    // The timing lists wait while the mix preview plays; btnPreview stops it,
-    // and lbPreviewTime shows how far it has played.
+    // The timing lists wait while the mix preview plays; btnPreview stops it.
     void SetPreviewing(bool on);
 
     // The output path for a join of files after the messages, questions and
@@ -110,8 +108,6 @@ private:
 
     // The mix preview came to its end by itself.
     void PreviewEnded();
-    // timerPreview's tick: lbPreviewTime at the mix's position.
-    void ShowPreviewPosition();
 
     void btnAddFileClick();
     void btnPlaySelectClick();
@@ -127,7 +123,6 @@ private:
     std::unique_ptr<TMixPreview> m_mixPreview;
     std::unique_ptr<TJoinRunner> m_joinRunner;
     bool m_initialised = false; // between InitJoiner and DoneJoiner
-    double m_previewSeconds = 0; // how long the mix being previewed lasts
 
     QToolButton* btnAddFile;
     TJoinFileList* lvSourceFile; // the files in join order
@@ -143,6 +138,5 @@ private:
     QLabel* lbOverlapNote;
     QPushButton* btnPreview; // starts and stops the mix preview
     QLabel* lbPreviewTime; // the mix preview's position and length while it plays
-    QTimer* timerPreview; // moves lbPreviewTime on
     TJoinOutputGroup* gboxOut;
 };
