@@ -5,6 +5,7 @@
 #include "fuzz/scratch_folder.h"
 #include "settings/preference_data_module.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace {
 const std::array<std::string, 11> Paths { "EqDefault\\f70", "EqDefault\\f180", "EqDefault\\f320",
     "EqDefault\\f600", "EqDefault\\f1000", "EqDefault\\f3000", "EqDefault\\f6000", "EqDefault\\f12000",
     "EqDefault\\f14000", "EqDefault\\f16000", "LastTab" };
+
+const std::string TextPath = "Dialogs\\OpenFolder";
 
 std::array<int, Paths.size()> ReadAll(TPreferenceDataModule& preferences)
 {
@@ -30,15 +33,19 @@ int FuzzPreferences(const std::uint8_t* data, std::size_t size)
 {
     const TScratchFile file("preferences.ini", data, size);
     std::array<int, Paths.size()> written {};
+    // Any bytes as a text, as a path of the user's may hold.
+    const std::string text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64));
     {
         TPreferenceDataModule preferences(file.Path());
         written = ReadAll(preferences);
         written[0] = written[0] == 15 ? -15 : written[0] + 1;
         preferences.WritePrefInteger(Paths[0], written[0]);
+        preferences.WritePrefString(TextPath, text);
     }
-    // The file written on the way out holds what was read and the change.
+    // The file written on the way out holds what was read and the changes.
     TPreferenceDataModule reread(file.Path());
     FuzzCheck(ReadAll(reread) == written, "preferences written read back");
+    FuzzCheck(reread.ReadPrefString(TextPath, {}) == text, "text written read back");
     return 0;
 }
 

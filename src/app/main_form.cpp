@@ -4,6 +4,7 @@
 #include "app/widget_post.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
+#include "base/ui/dropped_files.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "cutter/ui/cutter_frame.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -36,16 +35,8 @@ namespace {
 constexpr const char* WidthPreference = "MainForm\\Width";
 constexpr const char* HeightPreference = "MainForm\\Height";
 constexpr const char* MaximizedPreference = "MainForm\\Maximized";
-
-// The first dropped local file that exists, or "".
-QString DroppedFile(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            return url.toLocalFile();
-    }
-    return {};
-}
+// Where the file dialogs open.
+constexpr const char* LastFolderPreference = "Dialogs\\LastFolder";
 
 QWidget* AboutPage()
 {
@@ -75,14 +66,20 @@ QWidget* AboutPage()
     return page;
 }
 
-// The recorder window, modal over parent: the recording it hands over, or
+// The recorder window, modal over parent, with its choices as the last one
+// left them (when there are preferences): the recording it hands over, or
 // none when nothing can be recorded or it closes without one.
-std::optional<std::string> RunRecorderWindow(QWidget* parent)
+std::optional<std::string> RunRecorderWindow(QWidget* parent, TPreferenceDataModule* preferences)
 {
     TRecorderForm recorder(WidgetPost(), parent);
     if (!recorder.Prepare())
         return std::nullopt;
-    if (recorder.exec() != QDialog::Accepted)
+    if (preferences)
+        recorder.LoadPreferences(*preferences);
+    const bool accepted = recorder.exec() == QDialog::Accepted;
+    if (preferences)
+        recorder.SavePreferences(*preferences);
+    if (!accepted)
         return std::nullopt;
     return recorder.GetRecordPath();
 }
@@ -117,7 +114,7 @@ void TMainForm::CreatePages()
     TabSheet1 = new QWidget;
     CutterFrame1 = new TCutterFrame(TabSheet1);
     CutterFrame1->setObjectName(QStringLiteral("CutterFrame1"));
-    CutterFrame1->SetRecorder([this] { return RunRecorderWindow(this); });
+    CutterFrame1->SetRecorder([this] { return RunRecorderWindow(this, m_preferences); });
     auto* cutterLayout = new QVBoxLayout(TabSheet1);
     cutterLayout->setContentsMargins(0, 0, 0, 0);
     cutterLayout->addWidget(CutterFrame1);
@@ -186,6 +183,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (m_equalizer)
         m_equalizer->hide();
     if (m_preferences) {
+        if (m_initialised) {
+            CutterFrame1->SavePreferences(*m_preferences);
+            JoinnerFrame1->SavePreferences(*m_preferences);
+        }
+        m_preferences->WritePrefString(LastFolderPreference, Dialogs().lastFolder());
         const QSize size = normalGeometry().size();
         m_preferences->WritePrefInteger(WidthPreference, size.width());
         m_preferences->WritePrefInteger(HeightPreference, size.height());
@@ -197,8 +199,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::UsePreferences(TPreferenceDataModule& preferences)
 {
     m_preferences = &preferences;
-    if (m_initialised)
+    if (m_initialised) {
         CutterFrame1->LoadPreferences(preferences);
+        JoinnerFrame1->LoadPreferences(preferences);
+    }
+    Dialogs().setLastFolder(preferences.ReadPrefString(LastFolderPreference, ""));
     const QSize smallest = minimumSizeHint();
     resize(std::max(smallest.width(), preferences.ReadPrefInteger(WidthPreference, 0)),
         std::max(smallest.height(), preferences.ReadPrefInteger(HeightPreference, 0)));
@@ -210,18 +215,18 @@ void TMainForm::UsePreferences(TPreferenceDataModule& preferences)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    if (!DroppedFiles(*event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    const QString file = DroppedFile(event->mimeData());
-    if (file.isEmpty() || !m_initialised)
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (files.empty() || !m_initialised)
         return;
     event->acceptProposedAction();
     JvPageControl1->setCurrentWidget(TabSheet1);
-    CutterFrame1->LoadSourceFile(file.toStdString());
+    CutterFrame1->LoadDroppedFiles(files);
 }
 
 void TMainForm::SetEqualizerWindow(TEqualizerForm* window)

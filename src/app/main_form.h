@@ -2,8 +2,8 @@
 // The main window: the page control with the cutter, joiner, help and about
 // pages. It can be resized and maximised; the pages take the room. Creating it initialises the cutter page
 // and then the joiner page; closing it stops the joiner's previews and frees the cutter's players. Local
-// files dropped on it become the cutter page's source, and so does a recording the recorder window, which
-// the cutter page's record button opens, hands over. GUI thread only.
+// files dropped on it outside the joiner page become the cutter page's source, and so does a recording the
+// recorder window, which the cutter page's record button opens, hands over. GUI thread only.
 
 #include "jobs/ui/widget_job_host.h"
 
@@ -41,7 +41,9 @@ public:
     void SetEqualizerWindow(TEqualizerForm* window);
     // Gives the window the size (and maximised state) it had when it last
     // closed, and keeps them there when it closes; preferences outlive the
-    // window's closing. The cutter page reads its settings from them too.
+    // window's closing. The same for the pages' and the recorder window's
+    // choices and the file dialogs' last folder: each reads them here (the
+    // recorder window each time it opens) and writes them back as it closes.
     void UsePreferences(TPreferenceDataModule& preferences);
     // Makes file the cutter page's source, as the program does with the file
     // it is started with. A file that cannot be opened is reported as an

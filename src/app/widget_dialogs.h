@@ -19,7 +19,10 @@ public:
     std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     // Opens in the request's folder, else where the last file dialog was.
     std::string saveFile(const SaveFileRequest& request) override;
+    // Opens in the last folder.
     std::string chooseFolder(const std::string& text) override;
+    std::string lastFolder() const override { return m_lastFolder.toStdString(); }
+    void setLastFolder(const std::string& folder) override { m_lastFolder = QString::fromStdString(folder); }
 
 private:
     QString m_lastFolder;

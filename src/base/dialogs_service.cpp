@@ -34,6 +34,11 @@ public:
     }
     std::string saveFile(const SaveFileRequest& request) override { return openFile(request.title, {}); }
     std::string chooseFolder(const std::string& text) override { return openFile(text, {}); }
+    std::string lastFolder() const override { return m_lastFolder; }
+    void setLastFolder(const std::string& folder) override { m_lastFolder = folder; }
+
+private:
+    std::string m_lastFolder;
 };
 
 std::unique_ptr<DialogsService>& installed()

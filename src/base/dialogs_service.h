@@ -48,6 +48,11 @@ public:
     // Lets the user pick an existing folder; text tells what it is for.
     // Returns the folder's path, or "" when cancelled.
     virtual std::string chooseFolder(const std::string& text) = 0;
+    // Where the file dialogs open unless told otherwise: the folder of the
+    // file last picked or named in one, "" before any. The window keeps it
+    // between runs.
+    virtual std::string lastFolder() const = 0;
+    virtual void setLastFolder(const std::string& folder) = 0;
 };
 
 // The installed service, or a default that writes to standard error, answers

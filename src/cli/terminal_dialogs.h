@@ -16,4 +16,10 @@ public:
     std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override;
     std::string saveFile(const SaveFileRequest& request) override;
     std::string chooseFolder(const std::string& text) override;
+    // Kept, though no dialog opens.
+    std::string lastFolder() const override { return m_lastFolder; }
+    void setLastFolder(const std::string& folder) override { m_lastFolder = folder; }
+
+private:
+    std::string m_lastFolder;
 };

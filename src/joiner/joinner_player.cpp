@@ -34,3 +34,9 @@ void TJoinnerPlayer::Stop()
     Playing = false;
     FreeMixer();
 }
+
+double TJoinnerPlayer::PositionSeconds() const
+{
+    const std::uint64_t bytes = Mixer ? ze::channelGetPosition(Mixer) : ze::NoPosition;
+    return bytes == ze::NoPosition ? 0 : static_cast<double>(bytes) / (MixRate * MixBytesPerFrame);
+}

@@ -19,6 +19,9 @@ public:
     // Frees the mix, a file waiting out its pause included; no OnEnd
     // follows. Owner's thread.
     void Stop();
+    // How far the mix has played, in seconds of sound heard; 0 while none
+    // plays. Owner's thread.
+    double PositionSeconds() const;
 
     std::atomic<bool> Playing = false;
     // The mix came to its end by itself, also when a later file could not be

@@ -48,6 +48,60 @@ bool isReadOnly(const fs::path& file)
     return (status.permissions() & writable) == fs::perms::none;
 }
 
+// One line of the file for any text: a backslash, a control character, a
+// double quote (the file strips one pair around a value) and a blank at
+// either end (the file trims them) become backslash escapes.
+std::string EscapeText(const std::string& text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool atEdge = i == 0 || i + 1 == text.size();
+        if (byte == '\\') {
+            escaped += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F || byte == '"' || (byte == ' ' && atEdge)) {
+            escaped += "\\x";
+            escaped += Hex[byte >> 4];
+            escaped += Hex[byte & 0xF];
+        } else {
+            escaped += static_cast<char>(byte);
+        }
+    }
+    return escaped;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// EscapeText's inverse; a backslash that starts no escape (a hand-edited
+// file) stays as it is.
+std::string UnescapeText(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            plain += '\\';
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0
+            && HexDigit(text[i + 3]) >= 0) {
+            plain += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+            i += 3;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
 } // namespace
 
 struct TPreferenceDataModule::Store {
@@ -97,6 +151,19 @@ void TPreferenceDataModule::WritePrefInteger(const std::string& path, int value)
 {
     const Location at = splitPath(path);
     store().ini.SetValue(at.section.c_str(), at.key.c_str(), std::to_string(value).c_str());
+}
+
+std::string TPreferenceDataModule::ReadPrefString(const std::string& path, const std::string& defaultValue)
+{
+    const Location at = splitPath(path);
+    const char* text = store().ini.GetValue(at.section.c_str(), at.key.c_str(), nullptr);
+    return text ? UnescapeText(text) : defaultValue;
+}
+
+void TPreferenceDataModule::WritePrefString(const std::string& path, const std::string& value)
+{
+    const Location at = splitPath(path);
+    store().ini.SetValue(at.section.c_str(), at.key.c_str(), EscapeText(value).c_str());
 }
 
 TPreferenceDataModule::Store& TPreferenceDataModule::store()

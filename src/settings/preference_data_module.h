@@ -1,6 +1,6 @@
 #pragma once
-// The program's few preferences: integers in an INI file, read when first
-// needed and written once, when the store is destroyed. GUI thread only.
+// The program's preferences: integers and texts in an INI file, read when
+// first needed and written once, when the store is destroyed. GUI thread only.
 //
 // A path is a section and a key joined by a backslash ("EqDefault\f70"):
 // the text before the last backslash is the section, the rest the key; a
@@ -27,6 +27,13 @@ public:
     int ReadPrefInteger(const std::string& path, int defaultValue);
     // Changes only the memory copy.
     void WritePrefInteger(const std::string& path, int value);
+    // The stored text (UTF-8, as written); defaultValue when the key is
+    // missing.
+    std::string ReadPrefString(const std::string& path, const std::string& defaultValue);
+    // Any text comes back as written, whatever it holds (line breaks, quotes,
+    // blanks at either end, "=", ";"): the file keeps it on one line with
+    // backslash escapes. Changes only the memory copy.
+    void WritePrefString(const std::string& path, const std::string& value);
 
 private:
     struct Store;

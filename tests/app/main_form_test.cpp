@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "base/dialogs_service.h"
 #include "controls/multi_slider_trackbar.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_frame.h"
@@ -10,9 +11,11 @@
 #include "joiner/ui/joinner_frame.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
+#include "support/file_drop.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -28,6 +31,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace zvtest;
@@ -227,12 +231,43 @@ TEST_F(MainFormTest, ADroppedFileBecomesTheCutterSource)
     EXPECT_EQ(form.JoinnerFrame()->parentWidget(), pages->widget(1));
     EXPECT_TRUE(form.JoinnerFrame()->Player) << "the joiner page is initialised with the window";
 
-    QMimeData folderOnly;
-    folderOnly.setUrls({ QUrl::fromLocalFile(dir.path().c_str()) });
-    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &folderOnly, Qt::LeftButton, Qt::NoModifier);
-    refused.ignore();
-    QCoreApplication::sendEvent(&form, &refused);
-    EXPECT_FALSE(refused.isAccepted());
+    std::filesystem::create_directory(dir.path() / "empty");
+    EXPECT_FALSE(DragEnter(&form, *FileDrag({ dir.file("empty") }))) << "a folder without audio files";
+
+    // Onto the joiner page, files join its list and the cutter keeps its source.
+    pages->setCurrentIndex(1);
+    const std::string other = Tone("其他 song.wav", 1);
+    EXPECT_TRUE(DropFiles(form.JoinnerFrame(), *FileDrag({ other })));
+    EXPECT_EQ(form.JoinnerFrame()->BuildTask().Files, std::vector<std::string>({ other }));
+    EXPECT_EQ(form.CutterFrame()->Cutter().SourceFile, path);
+    EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+TEST_F(MainFormTest, ThePagesChoicesAndTheDialogsLastFolderSurviveARestart)
+{
+    const std::string ini = dir.file("config/qxzelvora.ini");
+    const std::string folder = dir.file("音乐 folder");
+    std::filesystem::create_directory(folder);
+    {
+        TPreferenceDataModule preferences(ini);
+        TMainForm window(progress);
+        window.UsePreferences(preferences);
+        window.CutterFrame()->findChild<QComboBox*>("cbBitrate")->setCurrentText(QStringLiteral("64"));
+        window.JoinnerFrame()->findChild<QComboBox*>("cbSilence")->setCurrentText(QStringLiteral("1"));
+        window.JoinnerFrame()->findChild<QComboBox*>("cbBitrate")->setCurrentText(QStringLiteral("192"));
+        dialogs->files = { folder + "/song.wav" };
+        Dialogs().openFile("选择待剪切的音乐文件", "");
+        EXPECT_TRUE(window.close());
+    }
+    Dialogs().setLastFolder("");
+    TPreferenceDataModule preferences(ini);
+    TMainForm window(progress);
+    window.UsePreferences(preferences);
+    EXPECT_EQ(window.CutterFrame()->findChild<QComboBox*>("cbBitrate")->currentText(), "64");
+    EXPECT_EQ(window.JoinnerFrame()->BuildTask().Gap, 1.0);
+    EXPECT_EQ(window.JoinnerFrame()->findChild<QComboBox*>("cbBitrate")->currentText(), "192");
+    EXPECT_EQ(Dialogs().lastFolder(), folder);
+    EXPECT_TRUE(window.close());
 }
 
 TEST_F(MainFormTest, TheFileGivenAtStartBecomesTheCutterSourceOrIsReported)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,6 +119,26 @@ TEST(TWidgetDialogs, OpenFilesGivesEveryPickedFileInTheOrderPicked)
     EXPECT_EQ(pick(QStringLiteral("\"b.wav\" \"甲.wav\"")),
         std::vector<std::string>({ dir.file("b.wav"), dir.file("甲.wav") }));
     EXPECT_TRUE(pick({}).empty());
+}
+
+TEST(TWidgetDialogs, OpenDialogsStartInTheLastFolderWhichTheirPickMoves)
+{
+    const zvtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "上次 folder");
+    std::filesystem::create_directories(dir.path() / "next");
+    std::ofstream(dir.file("next/a.wav")) << "audio";
+    TWidgetDialogs dialogs;
+    dialogs.setLastFolder(dir.file("上次 folder"));
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.file("上次 folder"));
+        dialog->setDirectory(QString::fromStdString(dir.file("next")));
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("a.wav"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(dialogs.openFile("选择待剪切的音乐文件", "Wav (*.wav)|*.wav"), dir.file("next/a.wav"));
+    EXPECT_EQ(dialogs.lastFolder(), dir.file("next"));
 }
 
 TEST(TWidgetDialogs, FileFiltersBecomeQtFiltersWithThePatternsInBrackets)

@@ -3,6 +3,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -122,6 +123,46 @@ TEST_F(Preferences, ReadOnlyFileIsNotWritten)
         prefs.WritePrefInteger("EqDefault\\f70", 9);
     }
     EXPECT_EQ(readFile(iniPath()), "[EqDefault]\nf70=5\n");
+}
+
+TEST_F(Preferences, TextsComeBackAsWrittenAndStayOnOneLineEach)
+{
+    const std::string texts[] = {
+        "/home/用户/音乐/我的 铃声",
+        "",
+        " blanks at both ends ",
+        "\"quoted\"",
+        "key=value; # not a comment",
+        "[Section]",
+        "two\nlines\r\nand a\ttab",
+        "C:\\back\\slash\\x41",
+        std::string("nul\0inside", 10),
+        "<<<END",
+    };
+    {
+        TPreferenceDataModule prefs(iniPath());
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            prefs.WritePrefString("Texts\\k" + std::to_string(i), texts[i]);
+        prefs.WritePrefInteger("Texts\\after", 7);
+        EXPECT_EQ(prefs.ReadPrefString("Texts\\k0", "-"), texts[0]);
+    }
+    const std::string file = readFile(iniPath());
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1 + static_cast<long>(std::size(texts)) + 1)
+        << file;
+    TPreferenceDataModule prefs(iniPath());
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(prefs.ReadPrefString("Texts\\k" + std::to_string(i), "-"), texts[i]) << i;
+    EXPECT_EQ(prefs.ReadPrefInteger("Texts\\after", 0), 7);
+    EXPECT_EQ(prefs.ReadPrefString("Texts\\missing", "default"), "default");
+}
+
+TEST_F(Preferences, HandWrittenTextsReadAsTheyStand)
+{
+    writeIni("[s]\nfolder = /home/me/Music \nwin=C:\\x\\new\nquoted=\"  padded  \"\n");
+    TPreferenceDataModule prefs(iniPath());
+    EXPECT_EQ(prefs.ReadPrefString("s\\folder", ""), "/home/me/Music");
+    EXPECT_EQ(prefs.ReadPrefString("s\\win", ""), "C:\\x\\new");
+    EXPECT_EQ(prefs.ReadPrefString("s\\quoted", ""), "  padded  ");
 }
 
 TEST(PreferencesPath, FollowsXdgConfigHome)

@@ -1,5 +1,6 @@
 #include "support/fake_dialogs.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,31 +44,41 @@ DialogReply FakeDialogs::questionOrCancel(
 
 std::string FakeDialogs::openFile(const std::string& title, const std::string& filter)
 {
-    boxes.push_back({ BoxKind::OpenFile, title, filter, DialogIcon::None, false, {} });
-    return nextFile(title);
+    boxes.push_back(
+        { BoxKind::OpenFile, title, filter, DialogIcon::None, false, {}, DialogReply::Cancel, m_lastFolder });
+    std::string file = nextFile(title);
+    picked(file);
+    return file;
 }
 
 std::vector<std::string> FakeDialogs::openFiles(const std::string& title, const std::string& filter)
 {
-    boxes.push_back({ BoxKind::OpenFiles, title, filter, DialogIcon::None, false, {} });
+    boxes.push_back({ BoxKind::OpenFiles, title, filter, DialogIcon::None, false, {}, DialogReply::Cancel,
+        m_lastFolder });
     if (fileLists.empty()) {
         ADD_FAILURE() << "unscripted file dialog: " << title;
         return {};
     }
-    std::vector<std::string> picked = fileLists.front();
+    std::vector<std::string> files = fileLists.front();
     fileLists.pop_front();
-    return picked;
+    if (!files.empty())
+        picked(files.front());
+    return files;
 }
 
 std::string FakeDialogs::saveFile(const SaveFileRequest& request)
 {
-    boxes.push_back({ BoxKind::SaveFile, request.title, request.filter, DialogIcon::None, false, request });
-    return nextFile(request.title);
+    boxes.push_back({ BoxKind::SaveFile, request.title, request.filter, DialogIcon::None, false, request,
+        DialogReply::Cancel, request.folder.empty() ? m_lastFolder : request.folder });
+    std::string file = nextFile(request.title);
+    picked(file);
+    return file;
 }
 
 std::string FakeDialogs::chooseFolder(const std::string& text)
 {
-    boxes.push_back({ BoxKind::ChooseFolder, text, {}, DialogIcon::None, false, {} });
+    boxes.push_back(
+        { BoxKind::ChooseFolder, text, {}, DialogIcon::None, false, {}, DialogReply::Cancel, m_lastFolder });
     return nextFile(text);
 }
 
@@ -80,6 +91,12 @@ std::string FakeDialogs::nextFile(const std::string& title)
     std::string file = files.front();
     files.pop_front();
     return file;
+}
+
+void FakeDialogs::picked(const std::string& file)
+{
+    if (!file.empty())
+        m_lastFolder = std::filesystem::path(file).parent_path().string();
 }
 
 std::vector<std::string> FakeDialogs::texts() const

@@ -8,6 +8,7 @@
 //     ... code under test ...
 //     dialogs->files = {"/tmp/a.mp3"};      // the first file dialog picks this file
 //     dialogs->fileLists = {{"/tmp/a.mp3", "/tmp/b.wav"}}; // the first several-files dialog
+//     EXPECT_EQ(dialogs->boxes[1].folder, "/tmp"); // where a file dialog opened
 //     ASSERT_EQ(dialogs->boxes.size(), 1u);
 //     EXPECT_EQ(dialogs->boxes[0].text, "...");
 
@@ -29,6 +30,7 @@ struct Box {
     bool defaultYes = false; // questions only
     SaveFileRequest save; // save dialogs only
     DialogReply defaultReply = DialogReply::Cancel; // Yes/No/Cancel questions only
+    std::string folder {}; // where a file or folder dialog opened
 };
 
 class FakeDialogs : public DialogsService {
@@ -58,12 +60,19 @@ public:
     std::string saveFile(const SaveFileRequest& request) override;
     // Recorded with the text as caption; answered like openFile.
     std::string chooseFolder(const std::string& text) override;
+    // As the program's dialogs: a pick of a file sets it to the file's folder.
+    std::string lastFolder() const override { return m_lastFolder; }
+    void setLastFolder(const std::string& folder) override { m_lastFolder = folder; }
 
     // The texts of all boxes, oldest first, for compact checks.
     std::vector<std::string> texts() const;
 
 private:
     std::string nextFile(const std::string& title);
+    // Remembers the folder of a picked file.
+    void picked(const std::string& file);
+
+    std::string m_lastFolder;
 };
 
 // Installs a FakeDialogs for its lifetime and restores the default afterwards.

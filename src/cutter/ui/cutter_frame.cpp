@@ -36,6 +36,10 @@ TCutterFrame::TCutterFrame(QWidget* parent)
     CreateWaveform();
     CreateHelpers();
     ConnectEvents();
+    // A file dragged over an edit would be typed into it as its address.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
 }
 
 TCutterFrame::~TCutterFrame()
@@ -151,6 +155,12 @@ void TCutterFrame::LoadPreferences(TPreferenceDataModule& preferences)
         SegmentPlayer->RampEdges = m_rampEdges;
     if (EffectPlayer)
         EffectPlayer->RampEdges = m_rampEdges;
+    gboxOut->LoadPreferences(preferences);
+}
+
+void TCutterFrame::SavePreferences(TPreferenceDataModule& preferences) const
+{
+    gboxOut->SavePreferences(preferences);
 }
 
 void TCutterFrame::EnableGroupControls(QWidget* container, bool enabled)

@@ -76,13 +76,20 @@ public:
     void SetRecorder(RecordSource record) { m_record = std::move(record); }
     // After InitFrame: whether the previews and the cut ramp the segment's
     // edges, from the preference EdgeRampsPreference (1, the default; 0 for
-    // sample-exact copies), written back so that the file shows it.
+    // sample-exact copies), written back so that the file shows it; and the
+    // output group's choices as the last run left them.
     void LoadPreferences(TPreferenceDataModule& preferences);
+    // The output group's choices, for the next run.
+    void SavePreferences(TPreferenceDataModule& preferences) const;
 
     // Makes the file the page's source. The file is opened before the
     // current source is let go: when it cannot be opened, throws AppError
     // with the opening message and leaves the page as it was.
     void LoadSourceFile(const std::string& path);
+    // Files dropped on the page or the window (see DroppedFiles): the first
+    // audio file among them, else the first file, becomes the source; an
+    // open failure is reported. Nothing for none.
+    void LoadDroppedFiles(const std::vector<std::string>& files);
     // Stops and frees SourcePlayer, SegmentPlayer and EffectPlayer, in this
     // order; every error is swallowed.
     void FreePlayers();
@@ -126,6 +133,9 @@ protected:
     // The track bar and the waveform take the width beyond the page's
     // smallest, the waveform also the height; the groups keep their layout.
     void resizeEvent(QResizeEvent* event) override;
+    // Files and folders from a file manager: LoadDroppedFiles.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();

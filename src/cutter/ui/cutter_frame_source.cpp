@@ -4,7 +4,10 @@
 #include "cutter/ui/cutter_frame.h"
 
 #include "base/app_error.h"
+#include "base/audio_formats.h"
+#include "base/error_report.h"
 #include "base/time_text.h"
+#include "base/ui/dropped_files.h"
 #include "controls/multi_slider_trackbar.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/effect_group.h"
@@ -18,11 +21,40 @@
 #include "jobs/player.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <tuple>
+
+void TCutterFrame::LoadDroppedFiles(const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return;
+    const auto audio = std::find_if(files.begin(), files.end(), IsOpenableAudioFile);
+    const std::string& file = audio != files.end() ? *audio : files.front();
+    ReportErrors([&] {
+        LoadSourceFile(file);
+        return true;
+    });
+}
+
+void TCutterFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_initialised && !DroppedFiles(*event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void TCutterFrame::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (!m_initialised || files.empty())
+        return;
+    event->acceptProposedAction();
+    LoadDroppedFiles(files);
+}
 
 void TCutterFrame::FreePlayers()
 {

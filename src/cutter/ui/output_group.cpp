@@ -6,9 +6,11 @@
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
+#include "settings/preference_data_module.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -68,6 +70,13 @@ void TOutputGroup::CreateControls()
     pMenuOutputFormat = Named(new QMenu(this), "pMenuOutputFormat");
     miMp3 = Named(pMenuOutputFormat->addAction(QStringLiteral("Mp3")), "miMp3");
     miM4r = Named(pMenuOutputFormat->addAction(QStringLiteral("m4r (iPhone铃声)")), "miM4r");
+    // The checked item is the format a click cuts to.
+    auto* formats = new QActionGroup(pMenuOutputFormat);
+    for (QAction* item : { miMp3, miM4r }) {
+        item->setCheckable(true);
+        formats->addAction(item);
+    }
+    miMp3->setChecked(true);
     btnExecute->setMenu(pMenuOutputFormat);
 
     Hint1 = Named(new TBalloonHint(this), "Hint1");
@@ -159,16 +168,18 @@ bool TOutputGroup::eventFilter(QObject* watched, QEvent* event)
 
 void TOutputGroup::btnExecuteClick()
 {
-    emit cutRequested(TOutputFormat::Mp3);
+    emit cutRequested(m_format);
 }
 
 void TOutputGroup::miMp3Click()
 {
+    m_format = TOutputFormat::Mp3;
     emit cutRequested(TOutputFormat::Mp3);
 }
 
 void TOutputGroup::miM4rClick()
 {
+    m_format = TOutputFormat::M4r;
     emit cutRequested(TOutputFormat::M4r);
 }
 
@@ -200,4 +211,38 @@ void TOutputGroup::cbBitrateMouseEnter()
 void TOutputGroup::cbBitrateMouseLeave()
 {
     Hint1->HideHint();
+}
+
+// --- Preferences ---
+
+namespace {
+
+constexpr const char* OutToUserDefinePreference = "Cutter\\OutToUserDefine";
+constexpr const char* OutDirPreference = "Cutter\\OutDir";
+constexpr const char* FormatPreference = "Cutter\\Format"; // 0 MP3, 1 M4R
+constexpr const char* BitratePreference = "Cutter\\Bitrate";
+
+} // namespace
+
+void TOutputGroup::LoadPreferences(TPreferenceDataModule& preferences)
+{
+    const bool toUserFolder = preferences.ReadPrefInteger(OutToUserDefinePreference, 0) != 0;
+    (toUserFolder ? radioOutToUserDefine : radioOutAsSource)->setChecked(true);
+    edtOutDir->setText(QString::fromStdString(preferences.ReadPrefString(OutDirPreference, "")));
+    edtOutDir->setEnabled(toUserFolder && radioOutToUserDefine->isEnabled());
+    m_format
+        = preferences.ReadPrefInteger(FormatPreference, 0) == 1 ? TOutputFormat::M4r : TOutputFormat::Mp3;
+    (m_format == TOutputFormat::M4r ? miM4r : miMp3)->setChecked(true);
+    const int item
+        = cbBitrate->findText(QString::number(preferences.ReadPrefInteger(BitratePreference, 128)));
+    if (item >= 0)
+        cbBitrate->setCurrentIndex(item);
+}
+
+void TOutputGroup::SavePreferences(TPreferenceDataModule& preferences) const
+{
+    preferences.WritePrefInteger(OutToUserDefinePreference, radioOutToUserDefine->isChecked() ? 1 : 0);
+    preferences.WritePrefString(OutDirPreference, edtOutDir->text().toStdString());
+    preferences.WritePrefInteger(FormatPreference, m_format == TOutputFormat::M4r ? 1 : 0);
+    preferences.WritePrefInteger(BitratePreference, SelectedBitrate());
 }

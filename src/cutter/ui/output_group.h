@@ -18,6 +18,7 @@ class QMenu;
 class QRadioButton;
 class QToolButton;
 class TBalloonHint;
+class TPreferenceDataModule;
 
 class TOutputGroup : public QGroupBox {
     Q_OBJECT
@@ -38,6 +39,12 @@ public:
     // Enables the group's controls while a source is loaded; the folder edit
     // then only while radioOutToUserDefine is checked.
     void EnableForSource(bool loaded);
+    // Where the cut goes (the source's folder or the chosen one, and that
+    // folder), the format a click on btnExecute cuts to and the bit rate, as
+    // the last run left them; a value the controls do not offer is passed
+    // over.
+    void LoadPreferences(TPreferenceDataModule& preferences);
+    void SavePreferences(TPreferenceDataModule& preferences) const;
 
 signals:
     // The user asked for a cut in this format.
@@ -60,7 +67,9 @@ private:
     void cbBitrateMouseEnter();
     void cbBitrateMouseLeave();
 
-    // The cut: a click cuts to MP3, its menu pMenuOutputFormat offers both formats.
+    // The format a click on btnExecute cuts to: the one last chosen from its menu.
+    TOutputFormat m_format = TOutputFormat::Mp3;
+    // The cut: a click cuts to m_format, its menu pMenuOutputFormat offers both formats.
     QToolButton* btnExecute;
     QMenu* pMenuOutputFormat;
     // The menu's items: cut to MP3, cut to an iPhone ringtone.

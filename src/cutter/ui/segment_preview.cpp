@@ -25,6 +25,8 @@ TSegmentPreview::TSegmentPreview(const std::unique_ptr<TPlayer>& player, QSlider
     , m_timer(timerSeg)
     , m_readPoints(std::move(readPoints))
 {
+    m_thumb.setToolTip(
+        QStringLiteral("片段试听的进度。拖动滑块选择从片段的哪里开始试听，试听时拖动则跳到那里"));
 }
 
 std::uint32_t TSegmentPreview::ThumbMs(std::uint32_t startMs, std::uint32_t endMs) const

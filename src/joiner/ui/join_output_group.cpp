@@ -7,6 +7,7 @@
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
 #include "joiner/join_output_name.h"
+#include "settings/preference_data_module.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -178,4 +179,25 @@ std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& 
     if (output.empty() || !OutputIsNoInput(output, files))
         return {};
     return output;
+}
+
+// --- Preferences ---
+
+namespace {
+
+constexpr const char* BitratePreference = "Joiner\\Bitrate";
+
+} // namespace
+
+void TJoinOutputGroup::LoadPreferences(TPreferenceDataModule& preferences)
+{
+    const int item
+        = cbBitrate->findText(QString::number(preferences.ReadPrefInteger(BitratePreference, 128)));
+    if (item >= 0)
+        cbBitrate->setCurrentIndex(item);
+}
+
+void TJoinOutputGroup::SavePreferences(TPreferenceDataModule& preferences) const
+{
+    preferences.WritePrefInteger(BitratePreference, SelectedBitrate());
 }

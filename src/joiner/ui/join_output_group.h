@@ -15,6 +15,7 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 class TBalloonHint;
+class TPreferenceDataModule;
 
 class TJoinOutputGroup : public QGroupBox {
     Q_OBJECT
@@ -28,6 +29,10 @@ public:
     std::string ResolveOutputPath(const std::vector<std::string>& files) const;
     // cbBitrate's value in kbit/s; 128 when its text is not an integer.
     int SelectedBitrate() const;
+    // The bit rate as the last run left it; one the list does not offer is
+    // passed over.
+    void LoadPreferences(TPreferenceDataModule& preferences);
+    void SavePreferences(TPreferenceDataModule& preferences) const;
 
 signals:
     // btnExecute was clicked.

@@ -4,6 +4,7 @@
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/messages.h"
+#include "base/ui/dropped_files.h"
 #include "controls/object_name.h"
 #include "engine/engine.h"
 #include "joiner/join_output_name.h"
@@ -13,19 +14,28 @@
 #include "joiner/ui/join_output_group.h"
 #include "joiner/ui/join_runner.h"
 #include "joiner/ui/mix_preview.h"
+#include "settings/preference_data_module.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 
 namespace ze = zv::engine;
 
 namespace {
+
+// Whole milliseconds: the lists' values are tenths of seconds.
+constexpr const char* FadePreference = "Joiner\\FadeMs";
+constexpr const char* GapPreference = "Joiner\\GapMs";
 
 constexpr const char* AudioFilter
     = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|"
@@ -37,6 +47,19 @@ double DecimalOr(const QComboBox* list, double fallback)
     bool ok = false;
     const double value = list->currentText().toDouble(&ok);
     return ok ? value : fallback;
+}
+
+int Ms(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * 1000));
+}
+
+// Selects ms as seconds in a timing list, when the list offers it.
+void SelectMs(QComboBox* list, int ms)
+{
+    const int item = list->findText(QString::number(ms / 1000.0));
+    if (item >= 0)
+        list->setCurrentIndex(item);
 }
 
 // A timing list starting at value.
@@ -64,6 +87,10 @@ TJoinnerFrame::TJoinnerFrame(QWidget* parent)
 {
     CreateControls();
     ConnectEvents();
+    // A file dragged over an edit would be typed into it as its address.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
 }
 
 TJoinnerFrame::~TJoinnerFrame()
@@ -126,6 +153,8 @@ void TJoinnerFrame::CreateOptionsGroup()
     lbOverlapNote->setEnabled(false);
     btnPreview = Named(new QPushButton(QStringLiteral("试听"), gboxOptions), "btnPreview");
     btnPreview->setGeometry(350, 20, 80, 28);
+    btnPreview->setToolTip(QStringLiteral("按上面的淡入淡出和间隔试听合并的效果"));
+    lbPreviewTime = Named(Label({}, gboxOptions, QRect(10, 50, 230, 20)), "lbPreviewTime");
 }
 
 void TJoinnerFrame::ConnectEvents()
@@ -149,7 +178,8 @@ void TJoinnerFrame::InitJoiner(TJobHost& jobHost, PostToGui post)
     Joiner->OnProgress = [this](double seconds) { JoinProgress(seconds); };
     m_joinRunner = std::make_unique<TJoinRunner>(*Joiner, jobHost);
     Player = std::make_unique<TJoinnerPlayer>();
-    m_mixPreview = std::make_unique<TMixPreview>(*Player, std::move(post), [this] { PreviewEnded(); });
+    m_mixPreview
+        = std::make_unique<TMixPreview>(*Player, *lbPreviewTime, std::move(post), [this] { PreviewEnded(); });
     m_initialised = true;
 }
 
@@ -161,18 +191,47 @@ void TJoinnerFrame::DoneJoiner()
     m_initialised = false;
 }
 
+void TJoinnerFrame::LoadPreferences(TPreferenceDataModule& preferences)
+{
+    SelectMs(cbFade, preferences.ReadPrefInteger(FadePreference, Ms(DefaultJoinFade)));
+    SelectMs(cbSilence, preferences.ReadPrefInteger(GapPreference, Ms(DefaultJoinGap)));
+    gboxOut->LoadPreferences(preferences);
+}
+
+void TJoinnerFrame::SavePreferences(TPreferenceDataModule& preferences) const
+{
+    const TJoinTask task = BuildTask();
+    preferences.WritePrefInteger(FadePreference, Ms(task.FadeIn));
+    preferences.WritePrefInteger(GapPreference, Ms(task.Gap));
+    gboxOut->SavePreferences(preferences);
+}
+
 // --- The list ---
 
 void TJoinnerFrame::btnAddFileClick()
 {
-    AddFiles();
+    AddFiles(Dialogs().openFiles("添加要合并的文件", AudioFilter));
 }
 
-void TJoinnerFrame::AddFiles()
+void TJoinnerFrame::AddFiles(const std::vector<std::string>& files)
 {
-    const std::vector<std::string> files = Dialogs().openFiles("添加要合并的文件", AudioFilter);
     if (!files.empty())
         lvSourceFile->AddFiles(files);
+}
+
+void TJoinnerFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(*event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void TJoinnerFrame::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (files.empty())
+        return;
+    event->acceptProposedAction();
+    AddFiles(files);
 }
 
 void TJoinnerFrame::AddFile(const std::string& path)
@@ -197,6 +256,12 @@ void TJoinnerFrame::ToolButton5Click()
 
 void TJoinnerFrame::ToolButton6Click()
 {
+    const int count = lvSourceFile->topLevelItemCount();
+    if (count == 0)
+        return;
+    if (!Dialogs().question(
+            "清空文件列表", "要把列表里的 " + std::to_string(count) + " 个文件全部移除吗？", false))
+        return;
     lvSourceFile->clear();
 }
 
@@ -264,7 +329,7 @@ void TJoinnerFrame::StartPreview()
     }
     SetPreviewing(true);
     try {
-        m_mixPreview->Start(task);
+        m_mixPreview->Start(task, ListSeconds());
     } catch (...) {
         SetPreviewing(false);
         throw;

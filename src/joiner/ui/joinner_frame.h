@@ -30,6 +30,7 @@ class TJoinRunner;
 class TJoinnerJoin;
 class TJoinnerPlayer;
 class TMixPreview;
+class TPreferenceDataModule;
 
 class TJoinnerFrame : public QWidget {
     Q_OBJECT
@@ -46,10 +47,16 @@ public:
     // Stops both previews, before the engine goes; the engine stays the
     // program's.
     void DoneJoiner();
+    // The fade, the gap and the bit rate as the last run left them; a value
+    // the lists do not offer is passed over.
+    void LoadPreferences(TPreferenceDataModule& preferences);
+    void SavePreferences(TPreferenceDataModule& preferences) const;
 
     // Appends a row for the file; a file that cannot be opened is warned
     // about and not listed.
     void AddFile(const std::string& path);
+    // AddFile for each file in order, as the add-file button does.
+    void AddFiles(const std::vector<std::string>& files);
     // The task of the list as it stands and the timing lists' values.
     TJoinTask BuildTask() const;
     // Sum of the listed lengths in seconds; gaps and overlaps not counted.
@@ -87,13 +94,18 @@ public:
     double TotalSeconds = 0;
     StreamGuard PreviewStream; // the single-file preview; none while 0
 
+protected:
+    // Files and folders from a file manager (see DroppedFiles) are added in
+    // the order dragged.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void CreateControls();
     void CreateListButtons();
     void CreateOptionsGroup();
     void ConnectEvents();
 
-    void AddFiles();
     // The mix preview came to its end by itself.
     void PreviewEnded();
 
@@ -125,5 +137,6 @@ private:
     QComboBox* cbSilence; // seconds of gap between files; below 0 an overlap
     QLabel* lbOverlapNote;
     QPushButton* btnPreview; // starts and stops the mix preview
+    QLabel* lbPreviewTime; // the mix preview's position and length while it plays
     TJoinOutputGroup* gboxOut;
 };

@@ -9,8 +9,10 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
+class TPreferenceDataModule;
 
 class TBackingTrackGroup : public QWidget {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     // Whether the track may be switched on or off; the file stays editable
     // exactly while one is used.
     void SetChoosable(bool choosable);
+    // Whether a track is used, its file and its volume as the last recorder
+    // window left them.
+    void LoadPreferences(TPreferenceDataModule& preferences);
+    void SavePreferences(TPreferenceDataModule& preferences) const;
 
 signals:
     void VolumeChanged(int volume);
@@ -34,5 +40,6 @@ private:
 
     QCheckBox* cbAccomp; // "use a backing track"
     QLineEdit* edtAccomp; // the backing track's file, with a browse button
+    QLabel* m_volumeLabel;
     QSpinBox* edtAccompVolume; // the backing track's volume
 };

@@ -15,6 +15,7 @@
 #include "recorder/ui/microphone_image.h"
 #include "recorder/ui/record_source_group.h"
 #include "recorder/ui/volume_edit.h"
+#include "settings/preference_data_module.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -164,6 +165,29 @@ bool TRecorderForm::Prepare()
     lbTime->setText(QStringLiteral("00:00"));
     SetState(TRecordState::Idle);
     return true;
+}
+
+namespace {
+
+constexpr const char* SourcePreference = "Recorder\\Source";
+constexpr const char* VolumePreference = "Recorder\\Volume";
+
+} // namespace
+
+void TRecorderForm::LoadPreferences(TPreferenceDataModule& preferences)
+{
+    const QString source = QString::fromStdString(preferences.ReadPrefString(SourcePreference, ""));
+    if (const int item = cbInput->findText(source, Qt::MatchExactly); !source.isEmpty() && item >= 0)
+        cbInput->setCurrentIndex(item);
+    edtVolume->setValue(preferences.ReadPrefInteger(VolumePreference, edtVolume->value()));
+    m_backing->LoadPreferences(preferences);
+}
+
+void TRecorderForm::SavePreferences(TPreferenceDataModule& preferences) const
+{
+    preferences.WritePrefString(SourcePreference, cbInput->currentText().toStdString());
+    preferences.WritePrefInteger(VolumePreference, edtVolume->value());
+    m_backing->SavePreferences(preferences);
 }
 
 void TRecorderForm::ShowError(const std::string& text)

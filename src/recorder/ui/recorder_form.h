@@ -27,6 +27,7 @@ class TBackingTrackGroup;
 class TLevelMeter;
 class TRecordSourceGroup;
 class TPlayer;
+class TPreferenceDataModule;
 
 class TRecorderForm : public QDialog {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
     // switched-on one) and creates record.mp3's folder. False, after telling
     // the user, when nothing can be recorded; the window is then not shown.
     bool Prepare();
+    // After Prepare: the source (by its name, when it is still listed), the
+    // recording volume and the backing track as the last window left them.
+    void LoadPreferences(TPreferenceDataModule& preferences);
+    void SavePreferences(TPreferenceDataModule& preferences) const;
     // The user's data folder, "qxzelvora/record.mp3".
     std::string GetRecordPath() const { return RecordPath; }
     TRecordState State() const { return m_state; }

@@ -11,6 +11,7 @@
 #include "jobs/player.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
+#include "support/file_drop.h"
 #include "support/signal.h"
 
 #include <QApplication>
@@ -768,13 +769,45 @@ TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersT
     dialogs->boxes.clear();
     dialogs->replies = { false };
     Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("long.mp3"));
-    Click("btnExecute");
+    Child<QAction>("miMp3")->trigger();
     EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
 }
 
 } // namespace
 
 namespace {
+
+TEST_F(CutterFrameTest, ADroppedAudioFileBecomesTheSourceTheFirstOfSeveral)
+{
+    const std::string notes = dir.file("notes.txt");
+    std::ofstream(notes) << "not audio";
+    const std::string first = Tone("我的 歌 1.wav", 1);
+    const std::string second = Tone("second song.wav", 1);
+    std::filesystem::create_directories(dir.path() / "专辑 B");
+    const std::string inFolder = Tone("专辑 B/a song.wav", 1);
+    Tone("专辑 B/b.wav", 1);
+    std::ofstream(dir.file("专辑 B/0 cover.jpg")) << "picture";
+    std::filesystem::create_directory(dir.path() / "empty");
+
+    const auto source = [this] { return frame.Cutter().SourceFile; };
+    EXPECT_TRUE(DropFiles(&frame, *FileDrag({ notes, first, second })));
+    EXPECT_EQ(source(), first);
+    EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text().toStdString(), first);
+    EXPECT_TRUE(frame.SourcePlayer);
+    EXPECT_TRUE(DropFiles(&frame, *FileDrag({ dir.file("专辑 B") })));
+    EXPECT_EQ(source(), inFolder) << "a folder gives its first audio file by name";
+    EXPECT_TRUE(dialogs->boxes.empty());
+
+    // A file that is no audio is opened all the same, so the user learns why
+    // nothing changes.
+    EXPECT_TRUE(DropFiles(&frame, *FileDrag({ notes })));
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
+    EXPECT_EQ(source(), inFolder);
+
+    EXPECT_FALSE(DragEnter(&frame, *FileDrag({ dir.file("empty"), dir.file("gone.wav") })));
+    EXPECT_EQ(source(), inFolder);
+}
 
 // The preference reaches both previews and the cut; a file without it gets
 // it written, switched on.

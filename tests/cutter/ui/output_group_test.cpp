@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "controls/balloon_hint.h"
+#include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
@@ -233,13 +234,59 @@ TEST_F(OutputGroupFrameTest, ExecuteAndFormatMenuAskForTheirFormat)
     auto* execute = Child<QToolButton>("btnExecute");
     EXPECT_EQ(execute->text(), QStringLiteral("开始剪切"));
     EXPECT_EQ(execute->menu(), Child<QMenu>("pMenuOutputFormat"));
-    QTest::mouseClick(execute, Qt::LeftButton, {}, QPoint(10, execute->height() / 2));
+    const auto click
+        = [&] { QTest::mouseClick(execute, Qt::LeftButton, {}, QPoint(10, execute->height() / 2)); };
+    click();
     Child<QAction>("miMp3")->trigger();
     Child<QAction>("miM4r")->trigger();
-    ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].at(0).value<TOutputFormat>(), TOutputFormat::Mp3);
-    EXPECT_EQ(requests[1].at(0).value<TOutputFormat>(), TOutputFormat::Mp3);
-    EXPECT_EQ(requests[2].at(0).value<TOutputFormat>(), TOutputFormat::M4r);
+    // A click cuts to the format last chosen from the menu, which shows it checked.
+    click();
+    EXPECT_TRUE(Child<QAction>("miM4r")->isChecked());
+    EXPECT_FALSE(Child<QAction>("miMp3")->isChecked());
+    Child<QAction>("miMp3")->trigger();
+    click();
+    std::vector<TOutputFormat> formats;
+    for (const QList<QVariant>& request : requests)
+        formats.push_back(request.at(0).value<TOutputFormat>());
+    using F = TOutputFormat;
+    EXPECT_EQ(formats, std::vector<F>({ F::Mp3, F::Mp3, F::M4r, F::M4r, F::Mp3, F::Mp3 }));
+}
+
+TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)
+{
+    const std::string ini = dir.file("config/qxzelvora.ini");
+    const std::string folder = Expand("$/我的 铃声 [1]");
+    {
+        TPreferenceDataModule preferences(ini);
+        group.LoadPreferences(preferences);
+        EXPECT_TRUE(Child<QRadioButton>("radioOutAsSource")->isChecked()) << "the defaults without a file";
+        ChooseUserFolder(folder);
+        Child<QAction>("miM4r")->trigger();
+        Child<QComboBox>("cbBitrate")->setCurrentText(QStringLiteral("320"));
+        group.SavePreferences(preferences);
+    }
+    TPreferenceDataModule preferences(ini);
+    TOutputGroup again;
+    again.EnableForSource(true);
+    again.LoadPreferences(preferences);
+    EXPECT_TRUE(zvtest::Child<QRadioButton>(&again, "radioOutToUserDefine")->isChecked());
+    auto* outDir = zvtest::Child<QLineEdit>(&again, "edtOutDir");
+    EXPECT_EQ(outDir->text().toStdString(), folder);
+    EXPECT_TRUE(outDir->isEnabled());
+    EXPECT_TRUE(zvtest::Child<QAction>(&again, "miM4r")->isChecked());
+    EXPECT_EQ(zvtest::Child<QComboBox>(&again, "cbBitrate")->currentText(), "320");
+    QSignalSpy requests(&again, &TOutputGroup::cutRequested);
+    zvtest::Child<QToolButton>(&again, "btnExecute")->click();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].at(0).value<TOutputFormat>(), TOutputFormat::M4r);
+
+    // Back to the source's folder: the folder stays for the next choice.
+    zvtest::Child<QRadioButton>(&again, "radioOutAsSource")->click();
+    again.SavePreferences(preferences);
+    TOutputGroup third;
+    third.LoadPreferences(preferences);
+    EXPECT_TRUE(zvtest::Child<QRadioButton>(&third, "radioOutAsSource")->isChecked());
+    EXPECT_EQ(zvtest::Child<QLineEdit>(&third, "edtOutDir")->text().toStdString(), folder);
 }
 
 TEST_F(OutputGroupFrameTest, BitrateHintShowsOnEnterUntilLeaveOrTimeout)

@@ -6,8 +6,10 @@
 #include "jobs/ui/cutter_progress_form.h"
 #include "jobs/ui/widget_job_host.h"
 #include "joiner/joinner_player.h"
+#include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
+#include "support/file_drop.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -237,9 +240,52 @@ TEST_F(JoinnerFrameTest, MovingRemovingAndClearingRows)
     Click("ToolButton5");
     EXPECT_EQ(Names(), std::vector<std::string>({ "b.wav", "c.wav" }));
     EXPECT_NE(SelectedRow(), -1);
+    // Emptying the list asks first, and only when there is something to lose.
+    dialogs->boxes.clear();
+    dialogs->replies = { false, true };
+    Click("ToolButton6");
+    EXPECT_EQ(Names(), std::vector<std::string>({ "b.wav", "c.wav" }));
     Click("ToolButton6");
     EXPECT_TRUE(Names().empty());
-    EXPECT_EQ(dialogs->boxes.size(), 2u);
+    Click("ToolButton6");
+    const std::string asked = "question: 清空文件列表 | 要把列表里的 2 个文件全部移除吗？ | No";
+    EXPECT_EQ(Described(dialogs->boxes), std::vector<std::string>({ asked, asked }));
+}
+
+TEST_F(JoinnerFrameTest, DroppedFilesAndFoldersAreAddedInTheOrderDropped)
+{
+    const std::string spaced = Tone("my song 1.wav", 0.3);
+    const std::string chinese = Tone("歌曲 二.wav", 0.3);
+    const std::string notes = dir.file("notes.txt");
+    std::ofstream(notes) << "not audio";
+    fs::create_directories(dir.path() / "专辑 A" / "inner");
+    for (const char* name : { "专辑 A/b.wav", "专辑 A/A 1.wav", "专辑 A/.hidden.wav", "专辑 A/inner/c.wav" })
+        Tone(name, 0.2);
+    std::ofstream(dir.file("专辑 A/cover.jpg")) << "picture";
+    fs::create_directory(dir.path() / "empty");
+
+    // A dropped file goes through the add-file rules: a non-audio one is
+    // warned about as there; a folder gives its audio files, sorted by name.
+    const auto data = FileDrag({ chinese, dir.file("专辑 A"), notes, spaced });
+    EXPECT_TRUE(DropFiles(&frame, *data));
+    EXPECT_EQ(Names(), std::vector<std::string>({ "歌曲 二.wav", "A 1.wav", "b.wav", "my song 1.wav" }));
+    EXPECT_EQ(frame.BuildTask().Files[1], dir.file("专辑 A/A 1.wav"));
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(dialogs->boxes[0].caption, "文件打开失败");
+    EXPECT_EQ(dialogs->boxes[0].text.rfind("文件打开失败:\r\r" + notes + "\r\r", 0), 0u)
+        << dialogs->boxes[0].text;
+
+    EXPECT_TRUE(DropFiles(&frame, *FileDrag({ spaced })));
+    EXPECT_EQ(Names().back(), "my song 1.wav");
+    EXPECT_EQ(Names().size(), 5u);
+
+    // Nothing to add: the drag is refused.
+    EXPECT_FALSE(DragEnter(&frame, *FileDrag({ dir.file("empty"), dir.file("gone.wav") })));
+    QMimeData web;
+    web.setUrls({ QUrl(QStringLiteral("https://example.org/song.mp3")) });
+    EXPECT_FALSE(DragEnter(&frame, web));
+    EXPECT_EQ(Names().size(), 5u);
 }
 
 TEST_F(JoinnerFrameTest, TheTimingListsAndTheBitrateListOfferTheirValues)
@@ -267,6 +313,34 @@ TEST_F(JoinnerFrameTest, TheTimingListsAndTheBitrateListOfferTheirValues)
     EXPECT_EQ(task.Gap, 3.0);
 }
 
+TEST_F(JoinnerFrameTest, TheFadeTheGapAndTheBitrateSurviveARestart)
+{
+    const std::string ini = dir.file("config/qxzelvora.ini");
+    const std::pair<const char*, const char*> chosen[]
+        = { { "cbFade", "0" }, { "cbSilence", "2" }, { "cbBitrate", "320" } };
+    {
+        TPreferenceDataModule preferences(ini);
+        frame.LoadPreferences(preferences);
+        EXPECT_EQ(frame.BuildTask().Gap, -0.5) << "the defaults without a file";
+        for (const auto& [list, item] : chosen)
+            Choose(list, item);
+        frame.SavePreferences(preferences);
+    }
+    TPreferenceDataModule preferences(ini);
+    TJoinnerFrame again;
+    again.LoadPreferences(preferences);
+    for (const auto& [list, item] : chosen)
+        EXPECT_EQ(zvtest::Child<QComboBox>(&again, list)->currentText().toStdString(), item) << list;
+
+    // A value the lists do not offer (a hand-edited file) leaves the default.
+    preferences.WritePrefInteger("Joiner\\FadeMs", 700);
+    preferences.WritePrefInteger("Joiner\\Bitrate", 100);
+    TJoinnerFrame edited;
+    edited.LoadPreferences(preferences);
+    EXPECT_EQ(zvtest::Child<QComboBox>(&edited, "cbFade")->currentText(), "0.5");
+    EXPECT_EQ(zvtest::Child<QComboBox>(&edited, "cbBitrate")->currentText(), "128");
+}
+
 TEST_F(JoinnerFrameTest, TheMixPreviewStartsStopsAndEndsByItself)
 {
     Click("btnPreview");
@@ -274,14 +348,21 @@ TEST_F(JoinnerFrameTest, TheMixPreviewStartsStopsAndEndsByItself)
         Described(dialogs->boxes), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
     EXPECT_EQ(PreviewCaption(), "试听");
 
-    Add({ Tone("a.wav", 0.6), Tone("b.wav", 0.6, 880) });
+    Add({ Tone("a.wav", 1.6), Tone("b.wav", 1.6, 880) });
+    auto* time = Child<QLabel>("lbPreviewTime");
+    EXPECT_EQ(time->text(), "");
     Click("btnPreview");
     EXPECT_EQ(PreviewCaption(), "停止");
     EXPECT_FALSE(Child<QWidget>("cbFade")->isEnabled());
     EXPECT_FALSE(Child<QWidget>("cbSilence")->isEnabled());
     EXPECT_TRUE(frame.Player->IsActive());
+    // 1.6 + 1.6 - 0.5 seconds, rounded; the position follows the sound heard.
+    EXPECT_EQ(time->text(), "正在试听 00:00 / 00:03");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time->text() == "正在试听 00:01 / 00:03"; }, 10000))
+        << time->text().toStdString();
     Click("btnPreview");
     EXPECT_EQ(PreviewCaption(), "试听");
+    EXPECT_EQ(time->text(), "");
     EXPECT_TRUE(TimingListsEnabled());
     EXPECT_FALSE(frame.Player->IsActive());
 
@@ -289,6 +370,7 @@ TEST_F(JoinnerFrameTest, TheMixPreviewStartsStopsAndEndsByItself)
     ASSERT_EQ(PreviewCaption(), "停止");
     ASSERT_TRUE(QTest::qWaitFor([&] { return PreviewCaption() == "试听"; }, 10000));
     EXPECT_TRUE(TimingListsEnabled());
+    EXPECT_EQ(time->text(), "");
 
     EXPECT_EQ(dialogs->boxes.size(), 2u);
 }
@@ -300,7 +382,9 @@ TEST_F(JoinnerFrameTest, AMixPreviewWithAFileGoneIsReportedAndLeavesThePageIdle)
     for (const std::size_t broken : { 0u, 1u }) {
         SCOPED_TRACE(broken);
         const std::vector<std::string> files = { Tone("a.wav", 0.5), Tone("b.wav", 0.5) };
+        dialogs->replies = { true };
         Click("ToolButton6");
+        dialogs->replies.clear();
         Add(files);
         fs::remove(files[broken]);
         dialogs->boxes.clear();
@@ -539,7 +623,9 @@ TEST_F(JoinnerFrameTest, AFailedJoinIsReportedWithoutTheQuestionAndGivesTheWindo
     for (const Case c : { Case { "the first file", 0 }, Case { "a later file", 1 } }) {
         SCOPED_TRACE(c.what);
         const std::vector<std::string> files = { Tone("a.wav", 0.5), Tone("b.wav", 0.5) };
+        dialogs->replies = { true };
         Click("ToolButton6");
+        dialogs->replies.clear();
         Add(files);
         fs::remove(files[static_cast<std::size_t>(c.broken)]);
         SetText("edtOutFileName", "mix.mp3");

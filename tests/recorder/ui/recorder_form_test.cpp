@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "jobs/player.h"
 #include "jobs/ui/cutter_progress_form.h"
+#include "settings/preference_data_module.h"
 
 #include "support/command.h"
 #include "support/disk_capture.h"
@@ -229,6 +230,49 @@ TEST_F(RecorderFormTest, PreparedWindowListsTheSourcesAndWaitsIdle)
         "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
         "所有文件 (*.*)|*.*");
     EXPECT_EQ(ui.Child<QLineEdit>("edtAccomp")->text(), "/music/伴奏.mp3");
+}
+
+TEST_F(RecorderFormTest, TheSourceTheVolumesAndTheBackingTrackSurviveARestart)
+{
+    const std::string ini = data.file("config/qxzelvora.ini");
+    const std::string backing = "/music/我的 伴奏 \"1\".mp3";
+    {
+        TPreferenceDataModule preferences(ini);
+        const auto form = Form(std::make_unique<FakeInput>());
+        const FormDriver ui(*form);
+        ASSERT_TRUE(form->Prepare());
+        form->LoadPreferences(preferences);
+        EXPECT_EQ(ui.Child<QComboBox>("cbInput")->currentText(), "Stereo MIX")
+            << "the defaults without a file";
+        ui.ChooseSource(QStringLiteral("Mic"));
+        ui.Child<QSpinBox>("edtVolume")->setValue(70);
+        ui.Click("cbAccomp");
+        ui.Child<QLineEdit>("edtAccomp")->setText(QString::fromStdString(backing));
+        ui.Child<QSpinBox>("edtAccompVolume")->setValue(30);
+        form->SavePreferences(preferences);
+    }
+    TPreferenceDataModule preferences(ini);
+    const auto form = Form(std::make_unique<FakeInput>());
+    const FormDriver ui(*form);
+    ASSERT_TRUE(form->Prepare());
+    form->LoadPreferences(preferences);
+    EXPECT_EQ(ui.Child<QComboBox>("cbInput")->currentText(), "Mic");
+    EXPECT_EQ(ui.Child<QSpinBox>("edtVolume")->value(), 70);
+    EXPECT_TRUE(ui.Child<QCheckBox>("cbAccomp")->isChecked());
+    EXPECT_TRUE(ui.Enabled("edtAccomp"));
+    EXPECT_TRUE(ui.Enabled("edtAccompVolume"));
+    EXPECT_EQ(ui.Child<QLineEdit>("edtAccomp")->text().toStdString(), backing);
+    EXPECT_EQ(ui.Child<QSpinBox>("edtAccompVolume")->value(), 30);
+    EXPECT_EQ(ui.Child<QLabel>("lbAccompVolume")->buddy(), ui.Child<QSpinBox>("edtAccompVolume"));
+
+    // A source no longer listed leaves the usual choice.
+    auto fewer = std::make_unique<FakeInput>();
+    fewer->Sources.erase(fewer->Sources.begin() + 1);
+    const auto third = Form(std::move(fewer));
+    ASSERT_TRUE(third->Prepare());
+    third->LoadPreferences(preferences);
+    EXPECT_EQ(FormDriver(*third).Child<QComboBox>("cbInput")->currentText(), "Stereo MIX");
+    EXPECT_TRUE(dialogs->boxes.empty());
 }
 
 TEST_F(RecorderFormTest, DeviceThatCannotBeInitialisedIsReportedAndNothingStarts)
