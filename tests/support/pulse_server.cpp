@@ -209,11 +209,8 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
     if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
         throw std::runtime_error("zvnull could not be made the default sink");
-    // A room's delay stays put: the loopback keeps the latency it starts with
-    // rather than steering its rate after it, which on a loaded machine moves
-    // it by some milliseconds between a calibration and the next recording.
     microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
-        "latency_msec=" + std::to_string(latencyMs), "adjust_time=0" }));
+        "latency_msec=" + std::to_string(latencyMs) }));
     microphone.modules.push_back(
         load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
             "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));

@@ -64,6 +64,17 @@ int TRecordSourceGroup::ChosenIndex() const
     return item >= 0 ? Inputs.Sources[static_cast<std::size_t>(item)].Info.Index : -1;
 }
 
+QString TRecordSourceGroup::ChosenName() const
+{
+    return cbInput->currentText();
+}
+
+void TRecordSourceGroup::ChooseByName(const QString& name)
+{
+    if (const int item = cbInput->findText(name, Qt::MatchExactly); !name.isEmpty() && item >= 0)
+        cbInput->setCurrentIndex(item);
+}
+
 std::optional<double> TRecordSourceGroup::CalibratedRoundTrip() const
 {
     const int item = cbInput->currentIndex();

@@ -34,6 +34,10 @@ public:
     const TRecordSourceList& Sources() const { return Inputs; }
     // The chosen source's Index; -1 when none is chosen.
     int ChosenIndex() const;
+    // The chosen source's name as listed; "" when none is chosen.
+    QString ChosenName() const;
+    // Chooses the source listed under name, if one is.
+    void ChooseByName(const QString& name);
     // The chosen source's calibrated round trip; none when it has none.
     std::optional<double> CalibratedRoundTrip() const;
     // The round trip a recording from the chosen source used, shown until

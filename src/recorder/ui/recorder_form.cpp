@@ -176,16 +176,14 @@ constexpr const char* VolumePreference = "Recorder\\Volume";
 
 void TRecorderForm::LoadPreferences(TPreferenceDataModule& preferences)
 {
-    const QString source = QString::fromStdString(preferences.ReadPrefString(SourcePreference, ""));
-    if (const int item = cbInput->findText(source, Qt::MatchExactly); !source.isEmpty() && item >= 0)
-        cbInput->setCurrentIndex(item);
+    m_sources->ChooseByName(QString::fromStdString(preferences.ReadPrefString(SourcePreference, "")));
     edtVolume->setValue(preferences.ReadPrefInteger(VolumePreference, edtVolume->value()));
     m_backing->LoadPreferences(preferences);
 }
 
 void TRecorderForm::SavePreferences(TPreferenceDataModule& preferences) const
 {
-    preferences.WritePrefString(SourcePreference, cbInput->currentText().toStdString());
+    preferences.WritePrefString(SourcePreference, m_sources->ChosenName().toStdString());
     preferences.WritePrefInteger(VolumePreference, edtVolume->value());
     m_backing->SavePreferences(preferences);
 }
