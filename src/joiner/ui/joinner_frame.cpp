@@ -1,5 +1,6 @@
 #include "joiner/ui/joinner_frame.h"
 
+#include "base/audio_formats.h"
 #include "base/audio_stream.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
@@ -26,10 +27,6 @@
 namespace ze = zv::engine;
 
 namespace {
-
-constexpr const char* AudioFilter
-    = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|"
-      "Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
 
 // A timing list's value; fallback when its text is not a number.
 double DecimalOr(const QComboBox* list, double fallback)
@@ -170,7 +167,7 @@ void TJoinnerFrame::btnAddFileClick()
 
 void TJoinnerFrame::AddFiles()
 {
-    const std::vector<std::string> files = Dialogs().openFiles("添加要合并的文件", AudioFilter);
+    const std::vector<std::string> files = Dialogs().openFiles("添加要合并的文件", OpenDialogFilter());
     if (!files.empty())
         lvSourceFile->AddFiles(files);
 }
