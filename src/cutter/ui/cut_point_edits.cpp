@@ -180,7 +180,8 @@ void TCutPointEdits::Commit(QLineEdit* edit)
         Set(edit, *committed);
         return;
     }
-    // Back first, so the message stands over points the markers show.
+    // Back first, so the message stands over points the markers show; the
+    // message is the one the preview and the cut show for the same points.
     Set(edit, Accepted(edit));
     const std::uint32_t clamped = std::min(t, m_source->LengthMs());
     TCutter::CutPointsInOrder(start ? clamped : otherMs, start ? otherMs : clamped);
