@@ -3,25 +3,44 @@
 #include "base/app_error.h"
 #include "base/file_names.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace engine = zv::engine;
 
 namespace {
 
-std::string openErrorText(int code)
+// Why the engine's "cannot be opened" happened, as far as the file shows it.
+std::string UnopenedReason(const std::string& fileName)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    if (error == std::errc::permission_denied)
+        return "没有读取权限";
+    if (error || status.type() == std::filesystem::file_type::not_found)
+        return "找不到文件";
+    if (status.type() == std::filesystem::file_type::directory)
+        return "这是一个目录";
+    if (::access(fileName.c_str(), R_OK) != 0)
+        return "没有读取权限";
+    return "无法读取文件";
+}
+
+std::string OpenFailureReason(int code, const std::string& fileName)
 {
     switch (code) {
-    case engine::NotInitialised:
-        return "初始化失败，请检查是否安装了声卡及其驱动程序。";
+    case engine::FileOpen:
+        return UnopenedReason(fileName);
     case engine::FileFormat:
-        return "文件打开失败（不支持的文件格式）";
+        return "不支持的文件格式";
     case engine::WmaProtected:
-        return "该文件设置了版权保护，打开失败。";
+        return "该文件设置了版权保护";
     case engine::WmaUnavailable:
-        return "文件打开失败，Windows Media Player版本过低，请升级到9.0或以上版本。";
+        return "Windows Media Player版本过低，请升级到9.0或以上版本";
     case engine::DecoderLibraryMissing:
-        return "文件打开失败（找不到解码库 FFmpeg，请重新安装本程序）";
+        return "找不到解码库 FFmpeg，请重新安装本程序";
     default:
-        return "文件打开失败";
+        return "无法读取文件";
     }
 }
 
@@ -37,5 +56,10 @@ engine::Handle OpenAudioStream(const std::string& fileName, std::uint32_t flags,
     if (stream != 0)
         return stream;
     const int code = engine::lastError();
-    throw AppError(openErrorText(code) + "(" + std::to_string(code) + ")", code);
+    const std::string codeText = "(" + std::to_string(code) + ")";
+    // No file is at fault without a sound card.
+    if (code == engine::NotInitialised)
+        throw AppError("初始化失败，请检查是否安装了声卡及其驱动程序。" + codeText, code);
+    throw AppError(
+        "文件打开失败：" + OpenFailureReason(code, fileName) + " " + fileName + " " + codeText, code);
 }

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "existing_output.h"
 #include "fill_effect_manager.h"
+#include "jobs/output_format.h"
 #include "source_facts.h"
 #include "terminal_cut_host.h"
 
@@ -17,10 +18,11 @@ namespace {
 
 int Cut(const TCutOptions& options, TTerminalCutHost& host)
 {
+    const std::string named = WithFormatExtension(options.Output, options.Format);
     TCutter cutter(host);
     cutter.SourceFile = options.Source;
     cutter.RampEdges = !options.ExactEdges;
-    cutter.Prepare(options.Output, options.Bitrate, options.Format);
+    cutter.Prepare(named, options.Bitrate, options.Format);
 
     // A source shorter than the end point would give a short file that looks
     // complete: refuse it before anything is written.
@@ -31,11 +33,11 @@ int Cut(const TCutOptions& options, TTerminalCutHost& host)
     if (options.EndMs > source.LengthMs)
         throw AppError("“结束时间”超出了源文件的长度（" + MsToTimeText(source.LengthMs) + "）。");
 
-    const std::string output = TCutter::FinalOutputPath(options.Output, options.Format);
+    const std::string output = TCutter::FinalOutputPath(named, options.Format);
     RefuseExistingOutput(output, options.Force);
 
     FillEffectManager(cutter.DecodeEffects, options);
-    cutter.Execute(options.StartMs, options.EndMs, options.Output, options.Bitrate, options.Format);
+    cutter.Execute(options.StartMs, options.EndMs, named, options.Bitrate, options.Format);
     if (!host.Completed())
         return 1;
     if (!cutter.EarlyEndNote.empty())

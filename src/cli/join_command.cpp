@@ -22,7 +22,7 @@ int RunJoin(const TJoinOptions& options)
     // Before the encoder starts, so an interrupt cannot leave its file behind.
     TTerminalCutHost::CatchInterrupts();
 
-    const std::string output = AbsoluteOrAsGiven(options.Output);
+    const std::string output = WithFormatExtension(AbsoluteOrAsGiven(options.Output), ".mp3");
     const TJoinTask& task = options.Task;
     if (!OutputIsNoInput(output, task.Files))
         return 1;

@@ -11,9 +11,13 @@ std::uint32_t StepPointMs(std::uint32_t ms, bool up, std::uint32_t lengthMs)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t { ms } + PointStepMs, lengthMs));
 }
 
-std::uint32_t ClampEndPointMs(std::uint32_t ms, std::uint32_t lengthMs)
+std::optional<std::uint32_t> CommitPointMs(
+    std::uint32_t ms, bool start, std::uint32_t otherMs, std::uint32_t lengthMs)
 {
-    return std::min(ms, lengthMs);
+    ms = std::min(ms, lengthMs);
+    if (start ? !PointsInOrder(ms, otherMs) : !PointsInOrder(otherMs, ms))
+        return std::nullopt;
+    return ms;
 }
 
 std::uint32_t DragPointMs(std::uint32_t ms, bool start, std::uint32_t otherMs, std::uint32_t lengthMs)

@@ -3,6 +3,7 @@
 // the cutter page's edits and spin buttons and the cut job apply them.
 
 #include <cstdint>
+#include <optional>
 
 // One click of a point's spin button.
 inline constexpr std::uint32_t PointStepMs = 300;
@@ -10,9 +11,11 @@ inline constexpr std::uint32_t PointStepMs = 300;
 // A spin click on a point at ms: down to no less than 0, up to no more than
 // lengthMs (a point already beyond it comes back to it).
 std::uint32_t StepPointMs(std::uint32_t ms, bool up, std::uint32_t lengthMs);
-// The end point as its edit keeps it when left: no later than lengthMs. The
-// start point is not clamped; the order check catches a start beyond it.
-std::uint32_t ClampEndPointMs(std::uint32_t ms, std::uint32_t lengthMs);
+// A typed point at ms committed (Enter, or leaving its edit): no later than
+// lengthMs, and then refused (none) unless on its side of otherMs, the other
+// point: a start before the end, an end after the start.
+std::optional<std::uint32_t> CommitPointMs(
+    std::uint32_t ms, bool start, std::uint32_t otherMs, std::uint32_t lengthMs);
 // A point dragged on the waveform to ms: within the source, and kept on its
 // side of the other point when the two are in order (a start up to 1 ms
 // before the end, an end from 1 ms after the start).

@@ -134,7 +134,10 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
 
 std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputFormat format)
 {
-    return WithFormatExtension(AbsoluteOrAsGiven(outputPath), format);
+    // The AAC encoder's muxer goes by the extension; every other name the
+    // callers chose (see WithFormatExtension).
+    const std::string absolute = AbsoluteOrAsGiven(outputPath);
+    return format == TOutputFormat::M4r ? ChangeFileExt(absolute, ".m4r") : absolute;
 }
 
 void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
@@ -170,7 +173,10 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     EarlyEndNote.clear();
     EncodeSegment(tempo.get(), startMs, endMs, *job, bitrate, format);
 
-    const std::string question = "剪切完成，要打开文件所在目录吗？";
+    // The windows stay disabled until the question is answered, but nothing
+    // stands behind it.
+    m_host.HideProgress();
+    const std::string question = CompletionQuestion("剪切完成", output);
     if (m_host.AskShowFile("剪切完成", EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
         m_host.ShowFile(output);
 }

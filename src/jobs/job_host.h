@@ -5,6 +5,10 @@
 
 #include <string>
 
+// The question a finished job asks: done (e.g. "剪切完成"), where the file
+// went, and whether to show its folder.
+std::string CompletionQuestion(const std::string& done, const std::string& path);
+
 class TJobHost {
 public:
     virtual ~TJobHost() = default;
@@ -19,7 +23,9 @@ public:
     virtual void EnableWindows() = 0;
     // Keeps the interface painted; called at most once per whole percent.
     virtual void ProcessEvents() = 0;
-    // The completion question; true for Yes.
+    // The completion question (CompletionQuestion, maybe after a note),
+    // asked after HideProgress, while the windows are still disabled; true
+    // for Yes.
     virtual bool AskShowFile(const std::string& caption, const std::string& text) = 0;
     // Shows the file in the file manager, selected.
     virtual void ShowFile(const std::string& path) = 0;

@@ -21,7 +21,9 @@ const char* FormatExtension(TOutputFormat format)
 
 std::string WithFormatExtension(const std::string& path, TOutputFormat format)
 {
-    return format == TOutputFormat::M4r ? ChangeFileExt(path, ".m4r") : path;
+    if (format == TOutputFormat::M4r && LowerFileExt(path) == ".mp3")
+        return ChangeFileExt(path, ".m4r");
+    return WithFormatExtension(path, std::string(".") + FormatExtension(format));
 }
 
 std::string EncoderCommandFor(TOutputFormat format, int kbps, const std::string& outputPath)

@@ -11,8 +11,11 @@ enum class TOutputFormat { Mp3, M4r };
 std::optional<TOutputFormat> ParseOutputFormat(const std::string& text);
 // "mp3" or "m4r": the save dialog's default extension.
 const char* FormatExtension(TOutputFormat format);
-// The one owner of the ringtone's extension rule: an M4R output's extension
-// is replaced by ".m4r" (added when there is none); an MP3 name stays as typed.
+// The rule for an output name the user gives (the pages, zelvora-cli): the
+// format's extension is added unless the name ends in it ("ring" gives
+// "ring.mp3", "a.wav" gives "a.wav.mp3"); only an M4R named ".mp3", the
+// page's proposal for either format, has that extension replaced ("a.mp3"
+// gives "a.m4r").
 std::string WithFormatExtension(const std::string& path, TOutputFormat format);
 // The command line of the format's encoder writing outputPath at kbps
 // kbit/s. Throws AppError when the encoder is missing.

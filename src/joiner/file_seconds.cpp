@@ -1,9 +1,7 @@
 #include "joiner/file_seconds.h"
 
-#include "base/app_error.h"
 #include "base/audio_stream.h"
 #include "base/stream_guard.h"
-#include "joiner/joinner.h"
 
 #include <algorithm>
 
@@ -11,13 +9,7 @@ namespace ze = zv::engine;
 
 double FileSeconds(const std::string& path)
 {
-    StreamGuard stream;
-    try {
-        stream.reset(OpenAudioStream(path, ze::StreamDecode, true));
-    } catch (const AppError& error) {
-        // Which of the files failed is what the user needs to know.
-        throw AppError(FileOpenFailedText(path, error.what()), error.engineCode());
-    }
+    const StreamGuard stream(OpenAudioStream(path, ze::StreamDecode, true));
     const std::uint64_t bytes = ze::channelGetLength(stream.get());
     if (bytes == ze::NoPosition)
         return 0;

@@ -6,11 +6,6 @@
 
 namespace ze = zv::engine;
 
-std::string FileOpenFailedText(const std::string& path, const std::string& errorText)
-{
-    return "文件打开失败:\r\r" + path + "\r\r" + errorText;
-}
-
 TJoinner::~TJoinner()
 {
     FreeMixer();
@@ -30,13 +25,7 @@ void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
         return;
     Current = index;
     const std::string& path = Files[static_cast<std::size_t>(index)];
-    ze::Handle channel = 0;
-    try {
-        channel = OpenAudioStream(path, ze::StreamDecode, true);
-    } catch (const AppError& error) {
-        // Which of the listed files failed is what the user needs to know.
-        throw AppError(FileOpenFailedText(path, error.what()), error.engineCode());
-    }
+    const ze::Handle channel = OpenAudioStream(path, ze::StreamDecode, true);
     // Set before the channel joins the mix, so none can be passed unseen.
     ArmSourceSyncs(channel, index);
     const std::uint64_t delay = delayed && Gap > 0 ? ze::channelSeconds2Bytes(Mixer, Gap) : 0;

@@ -19,11 +19,6 @@
 #include <string>
 #include <vector>
 
-// The program's words for a listed file that cannot be opened: "文件打开失败:",
-// two carriage returns, the path, two carriage returns, the open error's text.
-// The joiner page's add-file warning and the join engine say the same.
-std::string FileOpenFailedText(const std::string& path, const std::string& errorText);
-
 class TJoinner {
 public:
     // The mix's format: one second is MixRate * MixBytesPerFrame bytes.
@@ -41,8 +36,8 @@ public:
     // Opens file index (decode, exact length) and adds it to the mixer: at
     // once, or Gap seconds later when delayed and Gap > 0; fading in over
     // FadeIn seconds when withFadeIn. Nothing for an index outside the list.
-    // Throws AppError with FileOpenFailedText (and the engine's code) when
-    // the file cannot be opened.
+    // Throws OpenAudioStream's AppError, which names the file, when it
+    // cannot be opened.
     void AddSource(int index, bool withFadeIn, bool delayed);
     bool IsActive() const;
     // Frees the mixer; its sources go with it.

@@ -289,8 +289,8 @@ TEST_F(MainFormTest, TheFileGivenAtStartBecomesTheCutterSourceOrIsReported)
         EXPECT_EQ(box.caption, "Zelvora");
         EXPECT_EQ(box.icon, DialogIcon::Error);
     }
-    EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败（不支持的文件格式）(41)");
-    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败(2)");
+    EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败：不支持的文件格式 " + bad + " (41)");
+    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败：找不到文件 " + dir.file("missing.mp3") + " (2)");
     EXPECT_EQ(form.CutterFrame()->Cutter().SourceFile, song);
     EXPECT_TRUE(form.isVisible());
 }

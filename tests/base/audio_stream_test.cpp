@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace engine = zv::engine;
 
@@ -55,12 +56,34 @@ TEST_F(AudioStream, OpensPlayableAndDecodeStreams)
     }
 }
 
-TEST_F(AudioStream, FailuresCarryTheMessageAndTheCode)
+TEST_F(AudioStream, FailuresNameTheFileAndTheReasonBesideTheCode)
 {
     std::ofstream(m_dir.file("text.mp3")) << "this is not audio\n";
-    EXPECT_EQ(openError(m_dir.file("missing.mp3")), (std::pair<std::string, int> { "文件打开失败(2)", 2 }));
-    EXPECT_EQ(openError(m_dir.file("text.mp3")),
-        (std::pair<std::string, int> { "文件打开失败（不支持的文件格式）(41)", 41 }));
+    std::ofstream(m_dir.file("x.txt")) << "notes\n";
+    std::filesystem::create_directory(m_dir.file("folder.mp3"));
+    wavNamed("locked.wav");
+    std::filesystem::permissions(m_dir.file("locked.wav"), std::filesystem::perms::none);
+    const bool rootReadsAnything = ::access(m_dir.file("locked.wav").c_str(), R_OK) == 0;
+    struct Case {
+        std::string file;
+        std::string reason;
+        int code;
+    };
+    const Case cases[] = {
+        { m_dir.file("missing.mp3"), "找不到文件", engine::FileOpen },
+        { m_dir.file("no folder/missing.mp3"), "找不到文件", engine::FileOpen },
+        { m_dir.file("folder.mp3"), "这是一个目录", engine::FileOpen },
+        { m_dir.file("text.mp3"), "不支持的文件格式", engine::FileFormat },
+        { m_dir.file("x.txt"), "不支持的文件格式", engine::FileFormat },
+        { m_dir.file("locked.wav"), "没有读取权限", engine::FileOpen },
+    };
+    for (const Case& c : cases) {
+        if (c.reason == "没有读取权限" && rootReadsAnything)
+            continue;
+        EXPECT_EQ(openError(c.file),
+            std::make_pair(
+                "文件打开失败：" + c.reason + " " + c.file + " (" + std::to_string(c.code) + ")", c.code));
+    }
 }
 
 TEST_F(AudioStream, TheWmaOpenerIsChosenByTheExtensionInAnyCase)

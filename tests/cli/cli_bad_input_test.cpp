@@ -52,8 +52,10 @@ TEST(CliBadInputTest, FailsAndTouchesNothing)
     makeMp3(f("four.wav"), f("four.mp3"));
     fs::remove(f("four.wav"));
     fs::resize_file(f("four.mp3"), fs::file_size(f("four.mp3")) / 2);
+    // A WAV named .mp3: an output named like it is the source itself.
+    writeWav(f("same.mp3"), sine(440, 3.0));
     fs::create_directory(f("other"));
-    fs::create_symlink(f("src.wav"), f("other/link.wav"));
+    fs::create_symlink(f("same.mp3"), f("other/link.mp3"));
 
     // A folder this user cannot write to; root writes anywhere but in /sys.
     fs::create_directory(f("read-only"));
@@ -78,19 +80,22 @@ TEST(CliBadInputTest, FailsAndTouchesNothing)
     };
     std::vector<Case> cases {
         { "zero-byte file", f("empty.mp3"), f("out.mp3"), "", "文件打开失败" },
-        { "text named .mp3", f("text.mp3"), f("out.mp3"), "", "文件打开失败" },
         { "PNG renamed .wav", f("image.wav"), f("out.mp3"), "", "文件打开失败" },
         { "WAV with a broken header", f("broken.wav"), f("out.mp3"), "", "文件打开失败" },
         { "truncated MP3", f("four.mp3"), f("out.mp3"), "", "“结束时间”超出了源文件的长度", true, false,
             "00:01.000", "00:03.000" },
-        { "a folder", f("a folder.wav"), f("out.mp3"), "", "文件打开失败(2)" },
-        { "missing file", f("gone.wav"), f("out.mp3"), "", "文件打开失败(2)" },
+        { "a folder", f("a folder.wav"), f("out.mp3"), "",
+            "文件打开失败：这是一个目录 " + f("a folder.wav") + " (2)" },
+        { "missing file", f("gone.wav"), f("out.mp3"), "",
+            "文件打开失败：找不到文件 " + f("gone.wav") + " (2)" },
+        { "unsupported file", f("text.mp3"), f("out.mp3"), "",
+            "文件打开失败：不支持的文件格式 " + f("text.mp3") + " (41)" },
         { "missing encoder", f("src.wav"), f("out.mp3"), f("empty-bin"), missingLame, true, true },
         { "failing encoder", f("src.wav"), f("out.mp3"), f("failing-bin"), "编码失败，输出文件没有写成(",
             true, true },
-        { "output is the source", f("src.wav"), f("src.wav"), "",
+        { "output is the source", f("same.mp3"), f("same.mp3"), "",
             "输出文件不能是源文件本身，请另选输出文件。" },
-        { "output links to the source", f("src.wav"), f("other/link.wav"), "",
+        { "output links to the source", f("same.mp3"), f("other/link.mp3"), "",
             "输出文件不能是源文件本身，请另选输出文件。" },
         { "existing output without --force", f("src.wav"), f("out.mp3"), "",
             "已经存在。要覆盖它，请加上 --force。", false, true },

@@ -127,6 +127,42 @@ TEST_F(CliCutTest, EveryWavLayoutAndWmaCut)
 
 // Names reach the encoders as names only: nothing in them is executed or read
 // as an option or a protocol.
+// Players go by the extension: the file written always ends in its format's.
+TEST_F(CliCutTest, AnOutputNameGetsItsFormatsExtension)
+{
+    writeWav(m_dir.file("src.wav"), sine(440, 1.5));
+    struct Case {
+        std::string command;
+        std::string format;
+        std::string output;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "cut", "mp3", "myring", "myring.mp3" },
+        { "cut", "mp3", "ring.MP3", "ring.MP3" },
+        { "cut", "mp3", "a.wav", "a.wav.mp3" },
+        { "cut", "m4r", "myring", "myring.m4r" },
+        { "cut", "m4r", "ring.mp3", "ring.m4r" },
+        { "cut", "m4r", "b.wav", "b.wav.m4r" },
+        { "join", "", "合并测试", "合并测试.mp3" },
+        { "join", "", "c.wav", "c.wav.mp3" },
+        { "join", "", "d.mp3", "d.mp3" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.format + " " + c.output);
+        const std::string output = m_dir.file(c.output);
+        const CommandResult r = c.command == "cut"
+            ? runCli({ "cut", m_dir.file("src.wav"), "-o", output, "--start", "00:00.000", "--end",
+                "00:01.000", "--format", c.format })
+            : runCli({ "join", m_dir.file("src.wav"), m_dir.file("src.wav"), "-o", output });
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, m_dir.file(c.written) + "\n");
+        EXPECT_TRUE(fs::is_regular_file(m_dir.file(c.written)));
+        if (c.written != c.output)
+            EXPECT_FALSE(fs::exists(output));
+    }
+}
+
 TEST_F(CliCutTest, StrangeNamesWorkAndExecuteNothing)
 {
     const ScopedWorkingFolder workingFolder(m_dir.path().string());

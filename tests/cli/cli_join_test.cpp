@@ -75,7 +75,7 @@ TEST_F(CliJoinTest, RefusalsAndFailuresTouchNothing)
     fs::create_directory(f("failing-bin"));
     writeScript(f("failing-bin/lame"), "cat >/dev/null; exit 1");
     fs::create_directory(f("other"));
-    fs::create_symlink(f("c.wav"), f("other/link.wav"));
+    fs::create_symlink(f("b.mp3"), f("other/link.mp3"));
     writeBytes(f("empty.wav"), "");
 
     struct Case {
@@ -88,10 +88,10 @@ TEST_F(CliJoinTest, RefusalsAndFailuresTouchNothing)
         { "existing output without --force", joinArgs(f("out.mp3")), "已经存在。要覆盖它，请加上 --force。" },
         { "output is an input", joinArgs(f("b.mp3"), { "--force" }),
             "输出文件不能是源文件本身，请另选输出文件。" },
-        { "output links to an input", joinArgs(f("other/link.wav"), { "--force" }),
+        { "output links to an input", joinArgs(f("other/link.mp3"), { "--force" }),
             "输出文件不能是源文件本身，请另选输出文件。" },
         { "an input cannot be opened", { "join", f("a.wav"), f("empty.wav"), "-o", f("out.mp3"), "--force" },
-            "文件打开失败:\n" + f("empty.wav") + "\n文件打开失败" },
+            "文件打开失败：不支持的文件格式 " + f("empty.wav") + " (41)" },
         { "failing encoder", joinArgs(f("out.mp3"), { "--force" }), "编码失败，输出文件没有写成(",
             f("failing-bin") },
     };

@@ -60,7 +60,8 @@ TEST(CliPlayTest, FailuresSayWhyAndExitWith1)
         std::string driver = "dummy";
     };
     const Case cases[] = {
-        { { "play", dir.file("missing.wav") }, "文件打开失败(2)" },
+        { { "play", dir.file("missing.wav") },
+            "文件打开失败：找不到文件 " + dir.file("missing.wav") + " (2)" },
         { { "play", tone, "--start", "00:00.800", "--end", "00:00.800" }, "“开始时间”必须小于“结束时间”。" },
         { { "play", tone, "--start", "00:01.000" }, "“开始时间”必须小于“结束时间”。" },
         { { "play", tone, "--end", "00:01.500" }, "“结束时间”超出了源文件的长度（00:01.000）。" },

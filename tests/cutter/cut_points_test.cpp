@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,12 +31,35 @@ TEST(CutPoints, ASpinClickStepsThreeTenthsWithinZeroAndTheLength)
     }
 }
 
-TEST(CutPoints, OnlyTheEndIsClampedAndOnlyStartBeforeEndIsInOrder)
+TEST(CutPoints, ACommittedPointIsClampedToTheSourceThenRefusedOutOfOrder)
 {
-    EXPECT_EQ(ClampEndPointMs(200000, 180000), 180000u);
-    EXPECT_EQ(ClampEndPointMs(180000, 180000), 180000u);
-    EXPECT_EQ(ClampEndPointMs(1000, 180000), 1000u);
+    struct Case {
+        std::uint32_t ms;
+        bool start;
+        std::uint32_t other;
+        std::optional<std::uint32_t> committed;
+    };
+    const Case cases[] = {
+        { 200000, false, 10000, 180000 }, // an end beyond the source
+        { 180000, false, 10000, 180000 },
+        { 6039999, false, 0, 180000 }, // "99:99.999"
+        { 20000, false, 20000, std::nullopt }, // end at the start
+        { 19999, false, 20000, std::nullopt }, // end before the start
+        { 25000, true, 20000, std::nullopt }, // start after the end
+        { 20000, true, 20000, std::nullopt }, // start at the end
+        { 200000, true, 180000, std::nullopt }, // clamped, then at the end
+        { 19999, true, 20000, 19999 },
+        { 0, true, 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.ms) + (c.start ? " start" : " end") + " against " + std::to_string(c.other));
+        EXPECT_EQ(CommitPointMs(c.ms, c.start, c.other, 180000), c.committed);
+    }
+}
 
+TEST(CutPoints, OnlyStartBeforeEndIsInOrder)
+{
     EXPECT_TRUE(PointsInOrder(0, 1));
     EXPECT_FALSE(PointsInOrder(10000, 10000));
     EXPECT_FALSE(PointsInOrder(10001, 10000));

@@ -92,7 +92,11 @@ std::size_t openFileCount()
 }
 
 const std::string StartText = "texts 正在剪切 / 正在剪切，请稍等……";
-const std::string AskText = "ask 剪切完成 / 剪切完成，要打开文件所在目录吗？";
+// The completion question names the file written.
+std::string AskText(const std::string& output)
+{
+    return "ask 剪切完成 / 剪切完成，文件保存为：\r" + output + "\r\r要打开文件所在目录吗？";
+}
 
 class CutterTest : public ::testing::Test {
 protected:
@@ -110,6 +114,8 @@ protected:
     TCutter m_cutter { m_host };
 };
 
+// The progress window closes before the completion question; the windows
+// come back after it.
 TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
 {
     const std::string output = m_dir.file("out.mp3");
@@ -120,8 +126,8 @@ TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
 
     EXPECT_EQ(openFileCount(), filesBefore) << "a stream of the cut stayed open";
     EXPECT_THAT(m_host.steps(),
-        ElementsAre(
-            "progress 0", "disable", StartText, "show", AskText, "show file " + output, "enable", "hide"));
+        ElementsAre("progress 0", "disable", StartText, "show", "hide", AskText(output),
+            "show file " + output, "enable", "hide"));
     const std::vector<int> percents = m_host.loopPercents();
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())
@@ -161,7 +167,8 @@ TEST_F(CutterTest, EndBeyondTheSourceKeepsWhatThereIsWithoutReaching100)
     // The question says where the source ended and what the file holds.
     EXPECT_THAT(m_host.steps(),
         ::testing::Contains("ask 剪切完成 / 源文件在 00:02.000 处提前结束，只剪切到这里（1.00 秒）\r\r"
-                            "剪切完成，要打开文件所在目录吗？"));
+                            "剪切完成，文件保存为：\r"
+            + m_dir.file("out.mp3") + "\r\r要打开文件所在目录吗？"));
     EXPECT_EQ(m_cutter.RealEndMs, 2000u);
     EXPECT_LT(m_host.loopPercents().back(), 100);
     EXPECT_NEAR(decodeWithEngine(m_dir.file("out.mp3")).seconds(), 1.0, 0.002);
@@ -257,7 +264,8 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
             "输出文件不能是源文件本身，请另选输出文件。", false, false },
         { "missing output folder", "src.wav", "none/out.mp3", TOutputFormat::Mp3, 0, "",
             "输出目录不存在：" + m_dir.file("none"), false, false },
-        { "missing source", "gone.wav", "out.mp3", TOutputFormat::Mp3, 0, "", "文件打开失败(2)", false },
+        { "missing source", "gone.wav", "out.mp3", TOutputFormat::Mp3, 0, "",
+            "文件打开失败：找不到文件 gone.wav (2)", false },
         { "start beyond the source", "src.wav", "out.mp3", TOutputFormat::Mp3, 5000, "",
             "源文件在 00:02.000 处提前结束，“开始时间”不在它之前，没有可剪切的内容。", true },
         { "missing encoder", "src.wav", "out.mp3", TOutputFormat::Mp3, 0, "-", missingEncoder, true },

@@ -156,7 +156,7 @@ TEST(EffectPlayerTest, OwnsATempoStreamOnTheSourceAndFreesBoth)
         TEffectPlayer missing(dir.file("missing.wav"), gui.Poster());
         ADD_FAILURE() << "a missing file opened";
     } catch (const AppError& error) {
-        EXPECT_STREQ(error.what(), "文件打开失败(2)");
+        EXPECT_EQ(error.what(), "文件打开失败：找不到文件 " + dir.file("missing.wav") + " (2)");
     }
 }
 

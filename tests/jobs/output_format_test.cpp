@@ -1,6 +1,7 @@
 #include "jobs/output_format.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -14,12 +15,24 @@ TEST(OutputFormat, ParsesEitherNameInAnyCaseAndNothingElse)
         EXPECT_EQ(ParseOutputFormat(text), std::nullopt) << text;
 }
 
-TEST(OutputFormat, OnlyTheRingtoneForcesItsExtension)
+TEST(OutputFormat, AnOutputAlwaysEndsInItsFormatsExtension)
 {
-    EXPECT_EQ(WithFormatExtension("/a/song.mp3", TOutputFormat::M4r), "/a/song.m4r");
-    EXPECT_EQ(WithFormatExtension("/a/song", TOutputFormat::M4r), "/a/song.m4r");
-    EXPECT_EQ(WithFormatExtension("/a/song", TOutputFormat::Mp3), "/a/song");
-    EXPECT_EQ(WithFormatExtension("/a/song.wav", TOutputFormat::Mp3), "/a/song.wav");
+    const std::tuple<const char*, TOutputFormat, const char*> cases[] = {
+        // path, format, path written
+        { "/a/song", TOutputFormat::Mp3, "/a/song.mp3" },
+        { "/a/song.mp3", TOutputFormat::Mp3, "/a/song.mp3" },
+        { "/a/song.MP3", TOutputFormat::Mp3, "/a/song.MP3" },
+        { "/a/song.wav", TOutputFormat::Mp3, "/a/song.wav.mp3" },
+        { "/a/song.m4r", TOutputFormat::Mp3, "/a/song.m4r.mp3" },
+        { "/a/song", TOutputFormat::M4r, "/a/song.m4r" },
+        { "/a/song.M4R", TOutputFormat::M4r, "/a/song.M4R" },
+        // The page proposes ".mp3" names; the ringtone takes their place.
+        { "/a/song.mp3", TOutputFormat::M4r, "/a/song.m4r" },
+        { "/a/song.wav", TOutputFormat::M4r, "/a/song.wav.m4r" },
+        { "/a.d/song", TOutputFormat::M4r, "/a.d/song.m4r" },
+    };
+    for (const auto& [path, format, written] : cases)
+        EXPECT_EQ(WithFormatExtension(path, format), written) << path << " " << FormatExtension(format);
 }
 
 } // namespace

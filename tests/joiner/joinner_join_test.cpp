@@ -271,10 +271,10 @@ TEST_F(JoinTest, FailuresLeaveEverythingAsItWas)
         bool clearBusy = false;
     };
     const std::vector<Case> cases {
-        { "first file missing", { gone, b }, "", FileOpenFailedText(gone, "文件打开失败(2)") },
-        { "later file missing", { a, b, gone }, "", FileOpenFailedText(gone, "文件打开失败(2)") },
-        { "later file empty", { a, empty }, "", FileOpenFailedText(empty, "文件打开失败") },
-        { "later file missing at an overlap", { a, gone }, "", FileOpenFailedText(gone, ""), "out.mp3",
+        { "first file missing", { gone, b }, "", "文件打开失败：找不到文件 " + gone + " (2)" },
+        { "later file missing", { a, b, gone }, "", "文件打开失败：找不到文件 " + gone + " (2)" },
+        { "later file empty", { a, empty }, "", "文件打开失败：" },
+        { "later file missing at an overlap", { a, gone }, "", "文件打开失败：找不到文件 " + gone, "out.mp3",
             -0.5 },
         { "output is an input", { a, b }, "", "输出文件不能是源文件本身，请另选输出文件。", "b.wav" },
         { "output is a folder", { a, b }, "", "输出文件不能是一个目录：", "bin" },

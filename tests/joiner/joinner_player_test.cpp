@@ -105,7 +105,7 @@ TEST_F(JoinPreviewTest, ALaterFileThatCannotOpenEndsThePreviewWithItsMessage)
 
     const std::optional<AppError> error = m_player.TakeSourceError();
     ASSERT_TRUE(error);
-    EXPECT_EQ(std::string(error->what()), FileOpenFailedText(gone, "文件打开失败(2)"));
+    EXPECT_EQ(std::string(error->what()), "文件打开失败：找不到文件 " + gone + " (2)");
     EXPECT_FALSE(m_player.TakeSourceError());
     EXPECT_NEAR(sounding(m_capture.finish()).seconds(), 0.5, 0.002);
 }

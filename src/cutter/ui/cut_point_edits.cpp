@@ -4,6 +4,7 @@
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cut_points.h"
+#include "cutter/cutter.h"
 #include "cutter/ui/source_time_scale.h"
 #include "jobs/player.h"
 
@@ -94,16 +95,48 @@ bool TCutPointEdits::RangeSliderDragging() const
     return m_bar.IsSliderDragging(SliderNumber_1) || m_bar.IsSliderDragging(SliderNumber_2);
 }
 
+std::uint32_t& TCutPointEdits::Accepted(const QLineEdit* edit)
+{
+    return m_accepted[edit == &m_start ? 0 : 1];
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> TCutPointEdits::Pictured() const
+{
+    std::pair<std::uint32_t, std::uint32_t> points;
+    try {
+        points = Read();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // The track bar keeps its sliders in order: a typed start after the end
+    // would take the end's slider along, and the waveform grey out.
+    if (!PointsInOrder(points.first, points.second) && (m_start.isModified() || m_end.isModified()))
+        return std::nullopt;
+    return points;
+}
+
 void TCutPointEdits::MoveSlider(QLineEdit* edit, TSliderNumber slider)
 {
-    if (RangeSliderDragging())
-        return;
     std::uint32_t t = 0;
     try {
         t = ReadPoint(*edit);
     } catch (const std::exception&) {
         return;
     }
+    if (!edit->isModified())
+        Accepted(edit) = t;
+    if (RangeSliderDragging())
+        return;
+    const QLineEdit& other = edit == &m_start ? m_end : m_start;
+    std::uint32_t otherMs = 0;
+    try {
+        otherMs = ReadPoint(other);
+    } catch (const std::exception&) {
+        otherMs = m_accepted[edit == &m_start ? 1 : 0];
+    }
+    const bool inOrder = edit == &m_start ? PointsInOrder(t, otherMs) : PointsInOrder(otherMs, t);
+    if (!inOrder && (edit->isModified() || other.isModified()))
+        return;
     m_bar.SetSliderPosition(slider, m_bar.ValueToPixel(MsToSliderValue(t)));
 }
 
@@ -114,18 +147,44 @@ void TCutPointEdits::FollowSlider(QLineEdit* edit, TSliderNumber slider)
     Set(edit, SliderValueToMs(m_bar.PixelToValue(m_bar.GetSliderPosition(slider))));
 }
 
-void TCutPointEdits::Leave(QLineEdit* edit)
+void TCutPointEdits::Commit(QLineEdit* edit)
 {
-    edit->setText(edit->displayText().replace(QLatin1Char('_'), QLatin1Char('0')));
-    if (edit != &m_end)
-        return;
-    std::uint32_t t = 0;
-    try {
-        t = ReadPoint(m_end);
-    } catch (const std::exception&) {
+    const QString filled = edit->displayText().replace(QLatin1Char('_'), QLatin1Char('0'));
+    // A point the program wrote stands as it is (a drag may leave the two
+    // equal); only its blanks are filled.
+    if (!edit->isModified()) {
+        if (filled != edit->displayText())
+            edit->setText(filled);
         return;
     }
-    Set(&m_end, m_source ? ClampEndPointMs(t, m_source->LengthMs()) : t);
+    std::uint32_t t = 0;
+    try {
+        t = TimeTextToMs(filled.toStdString());
+    } catch (const std::exception&) {
+        Set(edit, Accepted(edit));
+        return;
+    }
+    if (!m_source) {
+        Set(edit, t);
+        return;
+    }
+    const bool start = edit == &m_start;
+    QLineEdit& other = start ? m_end : m_start;
+    std::uint32_t otherMs = Accepted(&other);
+    try {
+        otherMs = ReadPoint(other);
+    } catch (const std::exception&) {
+    }
+    const std::optional<std::uint32_t> committed = CommitPointMs(t, start, otherMs, m_source->LengthMs());
+    if (committed) {
+        Set(edit, *committed);
+        return;
+    }
+    // Back first, so the message stands over points the markers show; the
+    // message is the one the preview and the cut show for the same points.
+    Set(edit, Accepted(edit));
+    const std::uint32_t clamped = std::min(t, m_source->LengthMs());
+    TCutter::CutPointsInOrder(start ? clamped : otherMs, start ? otherMs : clamped);
 }
 
 void TCutPointEdits::Drag(QLineEdit* edit, std::uint32_t ms)

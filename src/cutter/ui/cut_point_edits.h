@@ -1,9 +1,11 @@
 #pragma once
 // The cut points on the cutter page: edtStartPoint and edtEndPoint hold them
 // as time texts, the one record of them; sliders 1 and 2 of trackBarSource
-// only picture them. A typed point moves its slider, a dragged slider writes
-// its point, the spin buttons and the point buttons set them, and leaving an
-// edit fills its blanks (the end is also kept within the source).
+// only picture them. A typed point moves its slider while it keeps the points
+// in order, a dragged slider writes its point, the spin buttons and the point
+// buttons set them. A typed point is committed by Enter or by leaving its
+// edit: its blanks filled, kept within the source, and refused (with the
+// order message, the edit back at its last accepted point) when out of order.
 //
 // GUI thread only. The page owns the controls and hands their events here;
 // each call names the point by its edit.
@@ -11,8 +13,10 @@
 #include "controls/slider_number.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,11 +46,17 @@ public:
     // modal, and the half must not repeat behind it.
     void Step(QLineEdit* edit, TSpinButton* spin, bool up);
     // The edit's slider to its point, unless a range slider is being dragged
-    // (the text came from there) or the text is still being typed.
+    // (the text came from there), or the text is still being typed: not
+    // parsing, or out of order with the other point. A point the program
+    // wrote becomes the edit's accepted one.
     void MoveSlider(QLineEdit* edit, TSliderNumber slider);
+    // Both points as the markers picture them: none while a typed text does
+    // not parse or puts the points out of order (see MoveSlider).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> Pictured() const;
     // The edit to its slider while a range slider is being dragged.
     void FollowSlider(QLineEdit* edit, TSliderNumber slider);
-    void Leave(QLineEdit* edit);
+    // The edit's text committed (CommitPointMs); Enter and leaving the edit.
+    void Commit(QLineEdit* edit);
     // The point dragged on the waveform to ms, kept by DragPointMs.
     void Drag(QLineEdit* edit, std::uint32_t ms);
 
@@ -55,9 +65,14 @@ private:
     // A time text with its minutes padded to the mask's digits.
     QString FitToMask(const std::string& timeText) const;
 
+    // The point edit's accepted value: the last one the program wrote or a
+    // commit accepted; 0 for the start, 1 for the end.
+    std::uint32_t& Accepted(const QLineEdit* edit);
+
     const std::unique_ptr<TPlayer>& m_source;
     QLineEdit& m_start; // edtStartPoint
     QLineEdit& m_end; // edtEndPoint
     TMultiSliderTrackbar& m_bar; // trackBarSource
     int m_minuteDigits = 2;
+    std::array<std::uint32_t, 2> m_accepted {};
 };

@@ -1,5 +1,6 @@
 #include "cutter/ui/cutter_frame.h"
 
+#include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "controls/multi_slider_trackbar.h"
@@ -89,6 +90,8 @@ void TCutterFrame::ConnectEvents()
         });
     for (QLineEdit* edit : { edtStartPoint, edtEndPoint })
         connect(edit, &QLineEdit::textChanged, this, &TCutterFrame::ShowCutPointsOnWave);
+    connect(edtStartPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtStartPointExit);
+    connect(edtEndPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtEndPointExit);
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
     connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
@@ -188,9 +191,7 @@ bool TCutterFrame::ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndM
 
 void TCutterFrame::btnOpenSourceClick()
 {
-    const std::string path = Dialogs().openFile("选择待剪切的音乐文件",
-        "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
-        "所有文件 (*.*)|*.*");
+    const std::string path = Dialogs().openFile("选择待剪切的音乐文件", OpenDialogFilter());
     if (!path.empty())
         LoadSourceFile(path);
 }
@@ -240,12 +241,9 @@ void TCutterFrame::timerMainTimer()
 
 void TCutterFrame::ShowCutPointsOnWave()
 {
-    try {
-        const auto [start, end] = m_points->Read();
-        waveSource->SetCutPoints(start, end);
-    } catch (const std::exception&) {
-        // A point being typed: the handles stay where they were.
-    }
+    // A point being typed: the handles stay where they were.
+    if (const auto points = m_points->Pictured())
+        waveSource->SetCutPoints(points->first, points->second);
 }
 
 void TCutterFrame::waveSourceClick(int pixel)

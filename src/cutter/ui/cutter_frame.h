@@ -172,8 +172,8 @@ private:
     void btnSegPlayClick();
     void edtStartPointChange() { m_points->MoveSlider(edtStartPoint, SliderNumber_1); }
     void edtEndPointChange() { m_points->MoveSlider(edtEndPoint, SliderNumber_2); }
-    void edtStartPointExit() { m_points->Leave(edtStartPoint); }
-    void edtEndPointExit() { m_points->Leave(edtEndPoint); }
+    void edtStartPointExit() { m_points->Commit(edtStartPoint); }
+    void edtEndPointExit() { m_points->Commit(edtEndPoint); }
     // The spin buttons' upper (Top) and lower (Bottom) halves.
     void spinStartPointTopClick() { m_points->Step(edtStartPoint, spinStartPoint, true); }
     void spinStartPointBottomClick() { m_points->Step(edtStartPoint, spinStartPoint, false); }

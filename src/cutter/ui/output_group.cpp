@@ -6,6 +6,7 @@
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
+#include "jobs/ui/source_output_folder.h"
 #include "settings/preference_data_module.h"
 
 #include <QAbstractItemView>
@@ -95,38 +96,44 @@ void TOutputGroup::ConnectEvents()
 
 std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const
 {
-    std::string name = edtOutFileName->text().toStdString();
-    if (!TrimBlanks(name).empty())
+    std::string name = TrimBlanks(edtOutFileName->text().toStdString());
+    if (!name.empty())
         name = WithFormatExtension(name, format);
     SaveFileRequest request;
     request.title = "请指定输出文件的存放位置和文件名";
     request.filter = "Mp3 files (*.mp3)|*.mp3|iPhone 铃声 (*.m4r)|*.m4r";
     request.defaultExt = FormatExtension(format);
+    // A name given in the dialog with another extension is written with the
+    // format's too: the dialog's overwrite question was not about that file.
+    const auto chosen = [&] {
+        const std::string path = Dialogs().saveFile(request);
+        const std::string written = path.empty() ? path : WithFormatExtension(path, format);
+        return written == path || ConfirmOverwrite(written) ? written : std::string();
+    };
     std::string folder;
     if (radioOutAsSource->isChecked()) {
         if (sourceFile.empty())
             throw AppError("系统异常，源文件为空。");
-        folder = std::filesystem::path(sourceFile).parent_path().string();
+        folder = OutputFolderBesideSource(sourceFile);
         if (folder.empty())
             throw AppError("系统异常，无法解析目录名。请直接指定输出目录。");
     } else {
         folder = edtOutDir->text().toStdString();
         if (folder.empty()) {
             Dialogs().message("请指定输出文件的存放目录");
-            request.fileName = TrimBlanks(name);
-            return Dialogs().saveFile(request);
+            request.fileName = name;
+            return chosen();
         }
     }
-    const std::string trimmed = TrimBlanks(name);
-    if (trimmed.empty()) {
+    if (name.empty()) {
         request.folder = JoinOutputPath(folder, "");
-        return Dialogs().saveFile(request);
+        return chosen();
     }
-    if (!IsValidFileName(trimmed)) {
+    if (!IsValidFileName(name)) {
         Dialogs().message("输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
         return {};
     }
-    const std::string full = JoinOutputPath(folder, trimmed);
+    const std::string full = JoinOutputPath(folder, name);
     if (!OutputIsNoInput(full, { sourceFile }) || !ConfirmOverwrite(full))
         return {};
     return full;

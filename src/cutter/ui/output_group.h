@@ -26,9 +26,11 @@ class TOutputGroup : public QGroupBox {
 public:
     explicit TOutputGroup(QWidget* parent = nullptr);
 
-    // The output path for a cut in format of sourceFile, after the messages, questions and save dialog it
-    // takes, or
-    // "" when the user abandoned the cut. A typed name never resolves to the
+    // The output path for a cut in format of sourceFile, after the messages,
+    // questions and save dialog it takes, or "" when the user abandoned the
+    // cut. It ends in the format's extension (WithFormatExtension); "next to
+    // the source" is the music folder for a source in the program's own
+    // folders (OutputFolderBesideSource). A typed name never resolves to the
     // source file itself. Throws AppError when the output goes next to the
     // source and sourceFile is empty or has no folder.
     std::string ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const;

@@ -73,22 +73,28 @@ void TWidgetJobHost::ShowFile(const std::string& path)
 {
     const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+    // Without a file manager the desktop's handler for folders may still
+    // show it; without either the user is told where the file is.
+    const auto openFolder = [folder, file, opener = m_folderOpener] {
+        if (!(opener ? opener(folder) : QDesktopServices::openUrl(folder)))
+            Dialogs().message("无法打开文件所在的目录。文件保存在：\r" + file.toStdString());
+    };
     QDBusConnection bus = m_fileManagerBus ? *m_fileManagerBus : QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolder();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(file).toString() } << QString();
-    // Asynchronous: starting a file manager may take seconds, and the cut's
-    // windows are still disabled while this runs.
+    // Asynchronous: starting a file manager may take seconds. The answer
+    // comes on the GUI thread.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+        watcher, &QDBusPendingCallWatcher::finished, [openFolder](QDBusPendingCallWatcher* finished) {
             if (finished->isError())
-                QDesktopServices::openUrl(folder);
+                openFolder();
             finished->deleteLater();
         });
 }

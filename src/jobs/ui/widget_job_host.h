@@ -7,7 +7,9 @@
 
 #include <QDBusConnection>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class TCutterProgressForm;
@@ -33,8 +35,13 @@ public:
     // Yes/No with Yes as the default.
     bool AskShowFile(const std::string& caption, const std::string& text) override;
     // Asks the desktop's file manager over D-Bus to select the file; opens
-    // its folder instead when no file manager answers. Does not wait.
+    // its folder with the desktop's default handler instead when no file
+    // manager answers, and when that fails too, says where the file is in a
+    // message. Does not wait for the file manager.
     void ShowFile(const std::string& path) override;
+    // What opens a folder when no file manager answers; true when it could.
+    // QDesktopServices::openUrl unless set.
+    void SetFolderOpener(std::function<bool(const QUrl&)> opener) { m_folderOpener = std::move(opener); }
     // The bus ShowFile looks for the file manager on; the session bus, which
     // is connected only then, unless set.
     void SetFileManagerBus(const QDBusConnection& bus) { m_fileManagerBus = bus; }
@@ -46,4 +53,5 @@ private:
     TCutterProgressForm& m_progressForm;
     QPointer<QWidget> m_equalizerWindow;
     std::optional<QDBusConnection> m_fileManagerBus;
+    std::function<bool(const QUrl&)> m_folderOpener;
 };

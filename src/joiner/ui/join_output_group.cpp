@@ -6,6 +6,7 @@
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
+#include "jobs/ui/source_output_folder.h"
 #include "joiner/join_output_name.h"
 #include "settings/preference_data_module.h"
 
@@ -146,18 +147,19 @@ std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& 
     std::string folder;
     if (radioOutAsSource->isChecked()) {
         if (!files.empty())
-            folder = std::filesystem::path(files.front()).parent_path().string();
+            folder = OutputFolderBesideSource(files.front());
     } else {
         folder = edtOutDir->text().toStdString();
     }
-    const std::string name = TrimBlanks(edtOutFileName->text().toStdString());
+    std::string name = TrimBlanks(edtOutFileName->text().toStdString());
+    if (!name.empty())
+        name = WithFormatExtension(name, ".mp3");
 
     if (!folder.empty() && !name.empty()) {
         if (!IsValidFileName(name)) {
             ShowWarning("文件名无效", "输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
             return {};
         }
-        // The name as typed: no extension is added.
         const std::string output = JoinOutputPath(folder, name);
         if (!OutputIsNoInput(output, files) || !ConfirmOverwrite(output))
             return {};
@@ -175,8 +177,13 @@ std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& 
     request.defaultExt = "mp3";
     request.folder = folder.empty() ? folder : JoinOutputPath(folder, "");
     request.fileName = JoinOutputName(files);
-    const std::string output = Dialogs().saveFile(request);
-    if (output.empty() || !OutputIsNoInput(output, files))
+    const std::string chosen = Dialogs().saveFile(request);
+    if (chosen.empty())
+        return {};
+    // A name given in the dialog with another extension is written with
+    // ".mp3" too: the dialog's overwrite question was not about that file.
+    const std::string output = WithFormatExtension(chosen, ".mp3");
+    if (!OutputIsNoInput(output, files) || (output != chosen && !ConfirmOverwrite(output)))
         return {};
     return output;
 }

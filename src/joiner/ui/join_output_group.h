@@ -25,7 +25,8 @@ public:
 
     // The output path for a join of files after the messages, questions and
     // save dialog it takes, or "" when the user abandoned the join. Never one
-    // of files.
+    // of files; always ending in ".mp3" (WithFormatExtension). "Next to the
+    // source" is the first file's folder (OutputFolderBesideSource).
     std::string ResolveOutputPath(const std::vector<std::string>& files) const;
     // cbBitrate's value in kbit/s; 128 when its text is not an integer.
     int SelectedBitrate() const;

@@ -26,7 +26,9 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
     m_joiner.Setup(task);
     m_joiner.Join(output);
 
-    if (m_host.AskShowFile("合并完成", "合并完成，要打开文件所在目录吗？"))
+    // Nothing stands behind the question.
+    m_host.HideProgress();
+    if (m_host.AskShowFile("合并完成", CompletionQuestion("合并完成", output)))
         m_host.ShowFile(output);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The join as the joiner page runs it: the windows wait and the progress
-// window shows while the join writes, the completion question comes before
-// they are given back, and the progress moves by whole percentages.
+// window shows while the join writes, the completion question comes after it
+// closes and before the windows are given back, and the progress moves by
+// whole percentages.
 //
 // Threads: GUI thread only; the join's progress comes on it too.
 
@@ -19,9 +20,9 @@ public:
     TJoinRunner(const TJoinRunner&) = delete;
     TJoinRunner& operator=(const TJoinRunner&) = delete;
 
-    // Joins the task into output at bitrate kbit/s, then offers to show the
-    // file. Throws AppError when the join fails; the windows are back then
-    // and nothing is asked.
+    // Joins the task into output at bitrate kbit/s, closes the progress
+    // window, then offers to show the file. Throws AppError when the join
+    // fails; the windows are back then and nothing is asked.
     void Run(const TJoinTask& task, const std::string& output, int bitrate);
     // seconds of mix written so far of totalSeconds listed; services the
     // interface when the whole percentage shown changes, and at least every

@@ -1,5 +1,6 @@
 #include "joiner/ui/joinner_frame.h"
 
+#include "base/audio_formats.h"
 #include "base/audio_stream.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
@@ -36,10 +37,6 @@ namespace {
 // Whole milliseconds: the lists' values are tenths of seconds.
 constexpr const char* FadePreference = "Joiner\\FadeMs";
 constexpr const char* GapPreference = "Joiner\\GapMs";
-
-constexpr const char* AudioFilter
-    = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|"
-      "Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
 
 // A timing list's value; fallback when its text is not a number.
 double DecimalOr(const QComboBox* list, double fallback)
@@ -210,7 +207,7 @@ void TJoinnerFrame::SavePreferences(TPreferenceDataModule& preferences) const
 
 void TJoinnerFrame::btnAddFileClick()
 {
-    AddFiles(Dialogs().openFiles("添加要合并的文件", AudioFilter));
+    AddFiles(Dialogs().openFiles("添加要合并的文件", OpenDialogFilter()));
 }
 
 void TJoinnerFrame::AddFiles(const std::vector<std::string>& files)

@@ -1,5 +1,6 @@
 #include "recorder/ui/backing_track_group.h"
 
+#include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "controls/object_name.h"
@@ -12,13 +13,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
-
-namespace {
-
-constexpr const char* AccompFilter = "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|"
-                                     "Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
-
-} // namespace
 
 TBackingTrackGroup::TBackingTrackGroup(QWidget* parent)
     : QWidget(parent)
@@ -73,7 +67,7 @@ void TBackingTrackGroup::cbAccompClick()
 
 void TBackingTrackGroup::edtAccompBrowse()
 {
-    const std::string path = Dialogs().openFile("选择背景音乐(伴奏)", AccompFilter);
+    const std::string path = Dialogs().openFile("选择背景音乐(伴奏)", OpenDialogFilter());
     if (!path.empty())
         edtAccomp->setText(QString::fromStdString(path));
 }

@@ -1,11 +1,13 @@
 #include "cutter/ui/cutter_frame.h"
 
 #include "base/app_error.h"
+#include "base/audio_formats.h"
 #include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/cutter_page_fixture.h"
+#include "cutter/ui/source_time_scale.h"
 #include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
@@ -45,6 +47,12 @@ namespace {
 constexpr int SlotLeft = 9;
 constexpr int MainY = 4;
 constexpr int RangeY = 20;
+
+// The completion question of a cut written to path.
+std::string Done(const std::string& path)
+{
+    return "剪切完成，文件保存为：\r" + path + "\r\r要打开文件所在目录吗？";
+}
 
 class CutterFrameTest : public CutterPageFixture {
 protected:
@@ -170,9 +178,7 @@ TEST_F(CutterFrameTest, OpenDialogLoadsThePickedFileAndCancellingKeepsTheSource)
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].kind, BoxKind::OpenFile);
     EXPECT_EQ(dialogs->boxes[0].caption, "选择待剪切的音乐文件");
-    EXPECT_EQ(dialogs->boxes[0].text,
-        "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
-        "所有文件 (*.*)|*.*");
+    EXPECT_EQ(dialogs->boxes[0].text, OpenDialogFilter());
 
     const TPlayer* player = frame.SourcePlayer.get();
     Click("btnOpenSource");
@@ -194,7 +200,7 @@ TEST_F(CutterFrameTest, AFileThatCannotBeOpenedKeepsTheCurrentSourcePlayingAndCu
     Click("btnOpenSource");
     ASSERT_EQ(dialogs->boxes.size(), 2u);
     EXPECT_EQ(dialogs->boxes[1].icon, DialogIcon::Error);
-    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败（不支持的文件格式）(41)");
+    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败：不支持的文件格式 " + bad + " (41)");
     EXPECT_EQ(frame.SourcePlayer.get(), player);
     EXPECT_EQ(frame.Cutter().SourceFile, dir.file("song.wav"));
     EXPECT_EQ(Child<QLineEdit>("edtSourceFile")->text().toStdString(), dir.file("song.wav"));
@@ -212,11 +218,11 @@ TEST_F(CutterFrameTest, AFileThatCannotBeOpenedKeepsTheCurrentSourcePlayingAndCu
     dialogs->boxes.clear();
     dialogs->replies = { false };
     Click("btnExecute");
-    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { Done(dir.file("[铃]song.mp3")) });
     EXPECT_NEAR(decodeWithEngine(dir.file("[铃]song.mp3")).seconds(), 1.5, 0.03);
 }
 
-TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndOnlyTheEndIsClampedOnLeaving)
+TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndLeavingFillsTheBlanks)
 {
     Load(180);
     auto* start = Child<QLineEdit>("edtStartPoint");
@@ -229,19 +235,69 @@ TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndOnlyTheEndIsClampedOnLeavi
     EXPECT_EQ(StartText(), "01:30.000");
     EXPECT_EQ(SliderAt(SliderNumber_1), 180);
 
-    SetPoints("05:00.000", "04:00.000");
-    Leave("edtStartPoint");
-    Leave("edtEndPoint");
-    EXPECT_EQ(StartText(), "05:00.000");
-    EXPECT_EQ(EndText(), "03:00.000");
-
     // An incomplete text leaves the slider; leaving the field fills the blanks.
     start->setText("00:4");
     EXPECT_EQ(start->displayText(), "00:4_.___");
-    EXPECT_EQ(SliderAt(SliderNumber_1), Bar()->SlotWidth());
+    EXPECT_EQ(SliderAt(SliderNumber_1), 180);
     Leave("edtStartPoint");
     EXPECT_EQ(StartText(), "00:40.000");
     EXPECT_EQ(SliderAt(SliderNumber_1), 80);
+}
+
+// A typed point counts once committed, by Enter or by leaving its edit: it is
+// kept within the source, or refused with the order message and put back.
+// Until then an out-of-order text moves no marker, so the markers never show
+// points the edits do not hold.
+TEST_F(CutterFrameTest, ACommittedPointIsClampedToTheSourceOrRefusedOutOfOrder)
+{
+    Load(180); // 2 pixels a second
+    const std::string refused = "“开始时间”必须小于“结束时间”。";
+    struct Case {
+        const char* what;
+        const char* edit;
+        const char* typed; // digits typed into the emptied edit
+        bool enter; // else the edit is left
+        const char* start;
+        const char* end;
+        bool message;
+    };
+    const Case cases[] = {
+        { "end beyond the source", "edtEndPoint", "0500000", true, "00:20.000", "03:00.000", false },
+        { "garbage end", "edtEndPoint", "9999999", false, "00:20.000", "03:00.000", false },
+        { "start after the end", "edtStartPoint", "0050000", true, "00:20.000", "00:40.000", true },
+        { "start at the end", "edtStartPoint", "0040000", false, "00:20.000", "00:40.000", true },
+        { "start beyond the source", "edtStartPoint", "0400000", true, "00:20.000", "00:40.000", true },
+        { "garbage start", "edtStartPoint", "9999999", false, "00:20.000", "00:40.000", true },
+        { "end at the start", "edtEndPoint", "0020000", true, "00:20.000", "00:40.000", true },
+        { "end before the start", "edtEndPoint", "0010000", false, "00:20.000", "00:40.000", true },
+        { "start in order", "edtStartPoint", "0030000", true, "00:30.000", "00:40.000", false },
+        { "blanks read as zeros", "edtStartPoint", "001", false, "00:10.000", "00:40.000", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPoints("00:20.000", "00:40.000");
+        dialogs->boxes.clear();
+        auto* edit = Child<QLineEdit>(c.edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, c.typed);
+        if (c.message) {
+            // Typed, not yet committed: the markers stay at the points held.
+            EXPECT_EQ(SliderAt(SliderNumber_1), 40);
+            EXPECT_EQ(SliderAt(SliderNumber_2), 80);
+        }
+        if (c.enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            Leave(c.edit);
+        EXPECT_EQ(StartText(), c.start);
+        EXPECT_EQ(EndText(), c.end);
+        EXPECT_EQ(
+            dialogs->texts(), c.message ? std::vector<std::string> { refused } : std::vector<std::string> {});
+        EXPECT_EQ(SliderAt(SliderNumber_1), Bar()->ValueToPixel(MsToSliderValue(TimeTextToMs(c.start))));
+        EXPECT_EQ(SliderAt(SliderNumber_2), Bar()->ValueToPixel(MsToSliderValue(TimeTextToMs(c.end))));
+    }
 }
 
 TEST_F(CutterFrameTest, SpinButtonsStepByThreeHundredMillisecondsWithinTheFile)
@@ -526,7 +582,9 @@ TEST_F(CutterFrameTest, StartCutWritesTheSegmentWithTheGroupsEffectsInTheChosenF
     Click("btnExecute");
     Child<QAction>("miM4r")->trigger();
 
-    EXPECT_EQ(dialogs->texts(), std::vector<std::string>(3, "剪切完成，要打开文件所在目录吗？"));
+    EXPECT_EQ(dialogs->texts(),
+        std::vector<std::string>(
+            { Done(dir.file("plain.mp3")), Done(dir.file("ring.mp3")), Done(dir.file("ring.m4r")) }));
     const Signal plain = decodeWithEngine(dir.file("plain.mp3"));
     EXPECT_NEAR(plain.seconds(), 2.5, 0.03);
     // The MP3 encoder itself takes a little off a pure tone: its gain counts
@@ -770,7 +828,7 @@ TEST_F(CutterFrameTest, TheRingtoneQuestionTellsTheLengthAfterTheTempoAndOffersT
     dialogs->replies = { false };
     Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("long.mp3"));
     Child<QAction>("miMp3")->trigger();
-    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "剪切完成，要打开文件所在目录吗？" });
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { Done(dir.file("long.mp3")) });
 }
 
 } // namespace

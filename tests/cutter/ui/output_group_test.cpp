@@ -4,6 +4,7 @@
 #include "controls/balloon_hint.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
 
@@ -71,7 +72,7 @@ protected:
 
     ScopedFakeDialogs dialogs;
     TempDir dir;
-    std::string source = dir.file("src/song.wav");
+    std::string source = dir.file("src/song.mp3");
     TOutputGroup group;
 };
 
@@ -108,7 +109,13 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         { "next to the source", nullptr, " [铃]song.mp3 ", TOutputFormat::Mp3, {}, {}, "$/src/[铃]song.mp3",
             {} },
         { "empty name opens the dialog in the source's folder", nullptr, "  ", TOutputFormat::Mp3, {},
-            { "/x/picked" }, "/x/picked", { "save: in '$/src/' name '' ext mp3" } },
+            { "/x/picked" }, "/x/picked.mp3", { "save: in '$/src/' name '' ext mp3" } },
+        { "a name given in the dialog gets the format's extension too", nullptr, "", TOutputFormat::M4r, {},
+            { "/x/picked.wav" }, "/x/picked.wav.m4r", { "save: in '$/src/' name '' ext m4r" } },
+        { "so the overwrite question is about the file written", "$/out", "", TOutputFormat::M4r, { false },
+            { "$/out/exists" }, "",
+            { "save: in '$/out/' name '' ext m4r",
+                "question: 目标文件已经存在 | 文件“exists.m4r”已经存在，是否覆盖？ | No" } },
         { "dialog cancelled", nullptr, "", TOutputFormat::M4r, {}, { "" }, "",
             { "save: in '$/src/' name '' ext m4r" } },
         { "user folder, empty name", "$/out", "", TOutputFormat::M4r, {}, { "$/out/exists.m4r" },
@@ -116,18 +123,28 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         { "no folder chosen: message, then the dialog with the typed name", "", " a.mp3 ", TOutputFormat::M4r,
             {}, { "/x/a.m4r" }, "/x/a.m4r",
             { "message: 请指定输出文件的存放目录", "save: in '' name 'a.m4r' ext m4r" } },
-        { "m4r replaces the extension", "$/out/", "a.mp3", TOutputFormat::M4r, {}, {}, "$/out/a.m4r", {} },
+        // The typed name and its format's extension.
+        { "m4r replaces the proposed .mp3", "$/out/", "a.mp3", TOutputFormat::M4r, {}, {}, "$/out/a.m4r",
+            {} },
         { "m4r adds a missing extension", "$/out", "a", TOutputFormat::M4r, {}, {}, "$/out/a.m4r", {} },
-        { "mp3 names are used as typed", "$/out", "a", TOutputFormat::Mp3, {}, {}, "$/out/a", {} },
+        { "m4r keeps its own", "$/out", "a.M4R", TOutputFormat::M4r, {}, {}, "$/out/a.M4R", {} },
+        { "m4r after another audio extension", "$/out", "a.wav", TOutputFormat::M4r, {}, {},
+            "$/out/a.wav.m4r", {} },
+        { "mp3 adds a missing extension", "$/out", "myring", TOutputFormat::Mp3, {}, {}, "$/out/myring.mp3",
+            {} },
+        { "mp3 keeps its own", "$/out", "a.Mp3", TOutputFormat::Mp3, {}, {}, "$/out/a.Mp3", {} },
+        { "mp3 after another audio extension", "$/out", "a.wav", TOutputFormat::Mp3, {}, {},
+            "$/out/a.wav.mp3", {} },
+        { "mp3 after a dot in the name", "$/out", "v1.2", TOutputFormat::Mp3, {}, {}, "$/out/v1.2.mp3", {} },
         { "invalid name", "$/out", "what?.mp3", TOutputFormat::Mp3, {}, {}, "",
             { "message: 输出文件名不能包含如下字符：\r \\ / : * ? \" < > |" } },
         { "existing file, Yes", "$/out", "exists.mp3", TOutputFormat::M4r, { true }, {}, "$/out/exists.m4r",
             { "question: 目标文件已经存在 | 文件“exists.m4r”已经存在，是否覆盖？ | No" } },
         { "existing file, No", "$/out", "exists.m4r", TOutputFormat::M4r, { false }, {}, "",
             { "question: 目标文件已经存在 | 文件“exists.m4r”已经存在，是否覆盖？ | No" } },
-        { "the source itself", nullptr, "song.wav", TOutputFormat::Mp3, {}, {}, "",
+        { "the source itself", nullptr, "song.mp3", TOutputFormat::Mp3, {}, {}, "",
             { "message: 输出文件不能是源文件本身，请另选输出文件。" } },
-        { "the source through a linked folder", "$/link", "song.wav", TOutputFormat::Mp3, {}, {}, "",
+        { "the source through a linked folder", "$/link", "song", TOutputFormat::Mp3, {}, {}, "",
             { "message: 输出文件不能是源文件本身，请另选输出文件。" } },
     };
     for (const Case& c : cases) {
@@ -156,6 +173,29 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
             expectedBoxes.push_back(Expand(box));
         EXPECT_EQ(boxes, expectedBoxes);
     }
+}
+
+// The recording lives in the program's hidden data folder: a cut of it goes
+// to the music folder, which is made when missing.
+TEST_F(OutputGroupFrameTest, ASourceInTheProgramsDataFolderIsCutIntoTheMusicFolder)
+{
+    const ScopedEnv home("HOME", dir.file("home"));
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.file("home/.config"));
+    const ScopedEnv data("XDG_DATA_HOME", dir.file("home/.local/share"));
+    fs::create_directories(dir.path() / "home/.local/share/qxzelvora/sub");
+    Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("[铃]record.mp3"));
+    for (const char* recording :
+        { "home/.local/share/qxzelvora/record.mp3", "home/.local/share/qxzelvora/sub/a.mp3" }) {
+        SCOPED_TRACE(recording);
+        EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, dir.file(recording)),
+            dir.file("home/Music/[铃]record.mp3"));
+        EXPECT_TRUE(fs::is_directory(dir.path() / "home/Music"));
+    }
+    // Beside it, or only named like it, is not inside it.
+    fs::create_directories(dir.path() / "home/.local/share/qxzelvora2");
+    EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, dir.file("home/.local/share/qxzelvora2/a.mp3")),
+        dir.file("home/.local/share/qxzelvora2/[铃]record.mp3"));
+    EXPECT_TRUE(dialogs->boxes.empty());
 }
 
 TEST_F(OutputGroupFrameTest, ResolveOutputPathRaisesWhenTheSourceGivesNoFolder)

@@ -52,11 +52,12 @@ TEST(WidgetJobHost, TheCompletionQuestionDefaultsToYes)
     TWidgetJobHost host(mainWindow, progress);
     ScopedFakeDialogs dialogs;
     dialogs->replies = { true, false };
-    EXPECT_TRUE(host.AskShowFile("剪切完成", "剪切完成，要打开文件所在目录吗？"));
-    EXPECT_FALSE(host.AskShowFile("剪切完成", "剪切完成，要打开文件所在目录吗？"));
+    const std::string question = CompletionQuestion("剪切完成", "/music/a.mp3");
+    EXPECT_TRUE(host.AskShowFile("剪切完成", question));
+    EXPECT_FALSE(host.AskShowFile("剪切完成", question));
     ASSERT_EQ(dialogs->boxes.size(), 2u);
     EXPECT_EQ(dialogs->boxes[0].caption, "剪切完成");
-    EXPECT_EQ(dialogs->boxes[0].text, "剪切完成，要打开文件所在目录吗？");
+    EXPECT_EQ(dialogs->boxes[0].text, "剪切完成，文件保存为：\r/music/a.mp3\r\r要打开文件所在目录吗？");
     EXPECT_TRUE(dialogs->boxes[0].defaultYes);
 }
 
@@ -154,6 +155,31 @@ TEST(WidgetJobHost, ShowFileAsksTheFileManagerAndOpensTheFolderWhenNoneAnswers)
     EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(dir.path().string())) });
     QDBusConnection::disconnectFromBus(QStringLiteral("program"));
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+}
+
+// Without a file manager and without a handler for folders the user is told
+// where the file went, not left with a Yes that did nothing.
+TEST(WidgetJobHost, ShowFileSaysWhereTheFileIsWhenNothingCanShowItsFolder)
+{
+    QWidget mainWindow;
+    TCutterProgressForm progress;
+    TWidgetJobHost host(mainWindow, progress);
+    host.SetFileManagerBus(QDBusConnection(QStringLiteral("no bus")));
+    ScopedFakeDialogs dialogs;
+    for (const bool opened : { true, false }) {
+        SCOPED_TRACE(opened);
+        dialogs->boxes.clear();
+        QList<QUrl> tried;
+        host.SetFolderOpener([&](const QUrl& folder) {
+            tried << folder;
+            return opened;
+        });
+        host.ShowFile("/music/[铃]a b.mp3");
+        EXPECT_EQ(tried, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/music")) });
+        EXPECT_EQ(dialogs->texts(),
+            opened ? std::vector<std::string> {}
+                   : std::vector<std::string> { "无法打开文件所在的目录。文件保存在：\r/music/[铃]a b.mp3" });
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "joiner/ui/joinner_frame.h"
 
 #include "app/widget_post.h"
+#include "base/audio_formats.h"
 #include "controls/balloon_hint.h"
 #include "engine/engine.h"
 #include "jobs/ui/cutter_progress_form.h"
@@ -49,7 +50,8 @@ public:
 
     bool AskShowFile(const std::string& caption, const std::string& text) override
     {
-        askedWhileBusy = !m_mainWindow.isEnabled() && m_progress.isVisible();
+        askedWhileBusy = !m_mainWindow.isEnabled();
+        askedOverProgress = m_progress.isVisible();
         return TWidgetJobHost::AskShowFile(caption, text);
     }
     void ShowFile(const std::string& path) override { shown.push_back(path); }
@@ -60,6 +62,7 @@ public:
     }
 
     bool askedWhileBusy = false;
+    bool askedOverProgress = false;
     std::vector<std::string> shown;
     int serviced = 0;
 
@@ -185,13 +188,10 @@ TEST_F(JoinnerFrameTest, AddingListsEveryReadableFileWithItsLengthAndWarnsOfTheO
     ASSERT_EQ(dialogs->boxes.size(), 2u);
     EXPECT_EQ(dialogs->boxes[0].kind, BoxKind::OpenFiles);
     EXPECT_EQ(dialogs->boxes[0].caption, "添加要合并的文件");
-    EXPECT_EQ(dialogs->boxes[0].text,
-        "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
-        "所有文件 (*.*)|*.*");
+    EXPECT_EQ(dialogs->boxes[0].text, OpenDialogFilter());
     EXPECT_EQ(dialogs->boxes[1].icon, DialogIcon::Warning);
     EXPECT_EQ(dialogs->boxes[1].caption, "文件打开失败");
-    EXPECT_EQ(dialogs->boxes[1].text.rfind("文件打开失败:\r\r" + notAudio + "\r\r", 0), 0u);
-    EXPECT_GT(dialogs->boxes[1].text.size(), ("文件打开失败:\r\r" + notAudio + "\r\r").size());
+    EXPECT_EQ(dialogs->boxes[1].text, "文件打开失败：不支持的文件格式 " + notAudio + " (41)");
     EXPECT_DOUBLE_EQ(frame.ListSeconds(), 3728.0);
 
     // Only name and duration are shown.
@@ -393,8 +393,7 @@ TEST_F(JoinnerFrameTest, AMixPreviewWithAFileGoneIsReportedAndLeavesThePageIdle)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->boxes.empty(); }, 10000));
         ASSERT_EQ(dialogs->boxes.size(), 1u);
         EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
-        EXPECT_EQ(dialogs->boxes[0].text.rfind("文件打开失败:\r\r" + files[broken] + "\r\r", 0), 0u)
-            << dialogs->boxes[0].text;
+        EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败：找不到文件 " + files[broken] + " (2)");
         EXPECT_EQ(PreviewCaption(), "试听");
         EXPECT_TRUE(TimingListsEnabled());
     }
@@ -487,8 +486,11 @@ TEST_F(JoinnerFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        { "typed name, as typed without extension", nullptr, " abc ", {}, {}, "$/src/abc", {} },
+        { "typed name without extension gets .mp3", nullptr, " abc ", {}, {}, "$/src/abc.mp3", {} },
         { "typed name in the user folder", "$/out", "x.mp3", {}, {}, "$/out/x.mp3", {} },
+        { "a Chinese name gets .mp3", "$/out", "合并测试", {}, {}, "$/out/合并测试.mp3", {} },
+        { "another audio extension stays, .mp3 follows", "$/out", "a.wav", {}, {}, "$/out/a.wav.mp3", {} },
+        { ".mp3 in any case is kept", "$/out", "a.MP3", {}, {}, "$/out/a.MP3", {} },
         { "a folder gone since is not checked", "$/gone", "x.mp3", {}, {}, "$/gone/x.mp3", {} },
         { "invalid name", "$/out", "a?b.mp3", {}, {}, "",
             { "warning: 文件名无效 | 输出文件名不能包含如下字符：\r \\ / : * ? \" < > |" } },
@@ -496,11 +498,15 @@ TEST_F(JoinnerFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
             { "question: 目标文件已经存在 | 文件“exists.mp3”已经存在，是否覆盖？ | No" } },
         { "existing file, No", "$/out/", "exists.mp3", { false }, {}, "",
             { "question: 目标文件已经存在 | 文件“exists.mp3”已经存在，是否覆盖？ | No" } },
-        { "a listed file", nullptr, "乙.wma", {}, {}, "", { refused } },
+        { "a listed file", nullptr, "甲.mp3", {}, {}, "", { refused } },
         { "a listed file through a linked folder", "$/link", "甲.mp3", {}, {}, "", { refused } },
         { "no name: the dialog proposes the joined names", nullptr, "", {}, { "$/out/mix.mp3" },
             "$/out/mix.mp3", { "save: in '$/src/' name '甲_乙.mp3'" } },
         { "dialog cancelled", "$/out", "", {}, { "" }, "", { "save: in '$/out/' name '甲_乙.mp3'" } },
+        { "dialog name with another extension gets .mp3 and its own question", "$/out", "", { false },
+            { "$/out/exists" }, "",
+            { "save: in '$/out/' name '甲_乙.mp3'",
+                "question: 目标文件已经存在 | 文件“exists.mp3”已经存在，是否覆盖？ | No" } },
         { "dialog picking a listed file", "$/out", "", {}, { "$/link/甲.mp3" }, "",
             { "save: in '$/out/' name '甲_乙.mp3'", refused } },
         { "no folder: the dialog, and the typed name is not used", "", "abc", {}, { "$/out/y.mp3" },
@@ -579,8 +585,9 @@ TEST(JoinnerFrameName, DefaultOutputNameJoinsTheNamesAndKeepsLongOnesShortWithou
 }
 
 // The whole way from the page's controls to the file: the timing lists and
-// the bit rate reach the join, the windows wait until the completion
-// question has been answered, and Yes shows the file.
+// the bit rate reach the join, the progress window closes before the
+// completion question, which names the file, the windows wait until it has
+// been answered, and Yes shows the file.
 TEST_F(JoinnerFrameTest, AJoinWritesTheMixAndEndsWithTheCompletionQuestion)
 {
     Add({ Tone("a.wav", 1.0, 440), Tone("b.wav", 1.5, 880) });
@@ -595,8 +602,10 @@ TEST_F(JoinnerFrameTest, AJoinWritesTheMixAndEndsWithTheCompletionQuestion)
     Click("btnExecute");
 
     EXPECT_EQ(Described(dialogs->boxes),
-        std::vector<std::string>({ "question: 合并完成 | 合并完成，要打开文件所在目录吗？ | Yes" }));
+        std::vector<std::string>({ "question: 合并完成 | 合并完成，文件保存为：\r" + dir.file("mix.mp3")
+            + "\r\r要打开文件所在目录吗？ | Yes" }));
     EXPECT_TRUE(host.askedWhileBusy);
+    EXPECT_FALSE(host.askedOverProgress);
     EXPECT_EQ(host.shown, std::vector<std::string>({ dir.file("mix.mp3") }));
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_FALSE(progress.isVisible());
@@ -650,12 +659,13 @@ TEST_F(JoinnerFrameTest, RefusedJoinsWriteNothing)
     EXPECT_EQ(
         Described(dialogs->boxes), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
 
-    const std::string first = Tone("a.wav", 0.5);
+    // A WAV named .mp3: a typed name ending in .mp3 can be a listed file.
+    const std::string first = Tone("a.mp3", 0.5);
     Add({ first, Tone("b.wav", 0.5) });
     const std::string before = readBytes(first);
     const std::vector<std::string> names = folderNames(dir.path().string());
     dialogs->boxes.clear();
-    SetText("edtOutFileName", "a.wav");
+    SetText("edtOutFileName", "a.mp3");
     Click("btnExecute");
     SetText("edtOutFileName", "a|b.mp3");
     Click("btnExecute");

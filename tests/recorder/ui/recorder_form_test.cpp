@@ -14,6 +14,7 @@
 #include "jobs/ui/cutter_progress_form.h"
 #include "settings/preference_data_module.h"
 
+#include "base/audio_formats.h"
 #include "support/command.h"
 #include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
@@ -226,9 +227,7 @@ TEST_F(RecorderFormTest, PreparedWindowListsTheSourcesAndWaitsIdle)
     ui.Child<QLineEdit>("edtAccomp")->actions().first()->trigger();
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].caption, "选择背景音乐(伴奏)");
-    EXPECT_EQ(dialogs->boxes[0].text,
-        "支持的格式(mp3/wma/wav)|*.mp3;*.wma;*.wav|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|"
-        "所有文件 (*.*)|*.*");
+    EXPECT_EQ(dialogs->boxes[0].text, OpenDialogFilter());
     EXPECT_EQ(ui.Child<QLineEdit>("edtAccomp")->text(), "/music/伴奏.mp3");
 }
 
