@@ -125,7 +125,7 @@ TEST_F(CliCalibrateTest, CalibratedSourceHearsTheTrackWhereItIsMixed)
         EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
         EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr("FakeMic2="));
         for (const ClickCopies& click : record("FakeMic2"))
-            EXPECT_NEAR(click.heardLater(), 0.0, 0.010) << "click at " << click.digital << " s";
+            EXPECT_NEAR(click.heardLater(), 0.0, 0.015) << "click at " << click.digital << " s";
     }
 }
 

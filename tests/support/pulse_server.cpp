@@ -209,13 +209,21 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
     if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
         throw std::runtime_error("zvnull could not be made the default sink");
-    microphone.modules.push_back(load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
-        "latency_msec=" + std::to_string(latencyMs) }));
+    m_loopbackModule = load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
+        "latency_msec=" + std::to_string(latencyMs) });
+    microphone.modules.push_back(m_loopbackModule);
     microphone.modules.push_back(
         load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
             "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));
+    // Unread, the room's sink swings the loopback's delay by some 45 ms.
+    keepAwake("micsink", microphone);
     m_added.push_back(std::move(microphone));
     wake("fakemic2");
+    // The loopback starts seconds behind and takes a few seconds to come down
+    // to what it was asked for; a room is there from the start.
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (loopbackLatency() > latencyMs / 1000.0 + 0.020 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(250ms);
 }
 
 double PulseServer::loopbackLatency() const
@@ -224,13 +232,14 @@ double PulseServer::loopbackLatency() const
     // stream into micsink, as pactl lists them.
     const auto inputs = runCommand({ "pactl", "list", "sink-inputs" });
     double seconds = 0;
-    std::size_t at = inputs.out.find("Loopback from");
-    const std::size_t begin = inputs.out.rfind("Sink Input #", at);
-    if (at == std::string::npos || begin == std::string::npos)
+    const std::size_t owner = inputs.out.find("Owner Module: " + m_loopbackModule + "\n");
+    if (m_loopbackModule.empty() || owner == std::string::npos)
         throw std::runtime_error("no loopback is running: " + inputs.out);
+    const std::size_t begin = inputs.out.rfind("Sink Input #", owner);
+    const std::size_t end = std::min(inputs.out.find("Sink Input #", owner), inputs.out.size());
     for (const char* field : { "Buffer Latency: ", "Sink Latency: " }) {
         const std::size_t value = inputs.out.find(field, begin);
-        if (value == std::string::npos || value > at)
+        if (value == std::string::npos || value > end)
             throw std::runtime_error(std::string("the loopback tells no ") + field);
         seconds += std::stod(inputs.out.substr(value + std::strlen(field))) / 1e6;
     }

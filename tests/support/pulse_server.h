@@ -73,6 +73,7 @@ private:
     void stop();
 
     std::vector<Added> m_added;
+    std::string m_loopbackModule; // addLoopbackMicrophone's loopback
     TempDir m_dir;
     ScopedEnv m_address;
     ScopedEnv m_childLeaks;

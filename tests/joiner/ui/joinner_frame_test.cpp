@@ -273,8 +273,7 @@ TEST_F(JoinnerFrameTest, DroppedFilesAndFoldersAreAddedInTheOrderDropped)
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Warning);
     EXPECT_EQ(dialogs->boxes[0].caption, "文件打开失败");
-    EXPECT_EQ(dialogs->boxes[0].text.rfind("文件打开失败:\r\r" + notes + "\r\r", 0), 0u)
-        << dialogs->boxes[0].text;
+    EXPECT_EQ(dialogs->boxes[0].text, "文件打开失败：不支持的文件格式 " + notes + " (41)");
 
     EXPECT_TRUE(DropFiles(&frame, *FileDrag({ spaced })));
     EXPECT_EQ(Names().back(), "my song 1.wav");
