@@ -6,6 +6,7 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/ui_language.h"
 #include "calibrate_command.h"
 #include "cli_options.h"
 #include "cut_command.h"
@@ -14,6 +15,8 @@
 #include "join_command.h"
 #include "play_command.h"
 #include "record_command.h"
+#include "settings/language_preference.h"
+#include "settings/preference_data_module.h"
 #include "sources_command.h"
 #include "terminal_dialogs.h"
 
@@ -101,6 +104,11 @@ int Run(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // The program's language: the one chosen for this run or in the
+    // preferences, else the terminal's languages.
+    // Without the English catalogue the texts stay Chinese.
+    SetLanguage(ChooseLanguage(
+        EnvironmentUiLanguages(), LanguagePreference(ReadLanguagePreference(DefaultPreferencesPath()))));
     InstallDialogs(std::make_unique<TTerminalDialogs>());
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Fails when a text marked for translation has no English translation in
+po/en.po (or a translation there has no text left), and when a Chinese text in
+one of the areas listed in po/marked-areas (a folder: the files directly in it)
+is not marked; Verbatim() marks a Chinese text that is data, not shown.
+
+Usage: check_translations.py WORK_FOLDER
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=N_"]
+CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
+
+
+def run(*args):
+    result = subprocess.run(args, cwd=ROOT, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"{args[0]} failed:\n{result.stderr}")
+    return result
+
+
+def sources(paths):
+    files = []
+    for path in paths:
+        full = ROOT / path
+        if full.is_dir():
+            files += sorted(str(p.relative_to(ROOT)) for p in full.glob("*") if p.suffix in (".cpp", ".h"))
+        else:
+            files.append(path)
+    return files
+
+
+def extract(files, out, keywords):
+    run("xgettext", "--from-code=UTF-8", "--language=C++", "--package-name=zelvora", "--sort-output", "--force-po",
+        *keywords, "-o", str(out), *files)
+
+
+def msgids(pot):
+    """The texts of a catalogue, adjacent string pieces joined."""
+    texts, current = set(), None
+    for line in pot.read_text(encoding="utf-8").splitlines() + [""]:
+        if line.startswith("msgid "):
+            current = line[len("msgid "):]
+        elif current is not None and line.startswith('"'):
+            current += line
+        elif current is not None:
+            texts.add(re.sub(r'"\s*"', "", current)[1:-1])
+            current = None
+    texts.discard("")
+    return texts
+
+
+def main():
+    work = pathlib.Path(sys.argv[1])
+    work.mkdir(parents=True, exist_ok=True)
+    failed = False
+
+    pot = work / "zelvora.pot"
+    extract(sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in (".cpp", ".h")),
+            pot, KEYWORDS)
+    merged = work / "en-merged.po"
+    run("msgmerge", "--quiet", "--force-po", "--no-fuzzy-matching", "-o", str(merged), "po/en.po", str(pot))
+    statistics = run("msgfmt", "--check", "--statistics", "-o", "/dev/null", str(merged)).stderr.strip()
+    print("po/en.po:", statistics)
+    for what, options in (("without an English translation", ["--untranslated", "--no-obsolete"]),
+                          ("marked fuzzy", ["--only-fuzzy", "--no-obsolete"]),
+                          ("no longer in the code (remove them)", ["--only-obsolete"])):
+        listed = msgids_of(run("msgattrib", *options, str(merged)).stdout, work / "listed.po")
+        if listed:
+            failed = True
+            print(f"Texts {what}:")
+            for text in sorted(listed):
+                print("  " + text)
+
+    areas = [line.strip() for line in (ROOT / "po" / "marked-areas").read_text().splitlines()
+             if line.strip() and not line.startswith("#")]
+    files = sources(areas)
+    if not files:
+        return 1 if failed else 0
+    everything = work / "all.pot"
+    extract(files, everything, ["--extract-all"])
+    marked = work / "marked.pot"
+    extract(files, marked, KEYWORDS + ["--keyword=Verbatim"])
+    unmarked = sorted(t for t in msgids(everything) - msgids(marked) if CHINESE.search(t))
+    if unmarked:
+        failed = True
+        print("Chinese texts not marked with Tr(), N_() or Verbatim() in " + ", ".join(areas) + ":")
+        for text in unmarked:
+            print("  " + text)
+    return 1 if failed else 0
+
+
+def msgids_of(text, file):
+    file.write_text(text, encoding="utf-8")
+    return msgids(file)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
