@@ -6,6 +6,7 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/translation.h"
 #include "base/ui_language.h"
 #include "calibrate_command.h"
 #include "cli_options.h"
@@ -51,7 +52,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut、play、join、sources、record 或 calibrate）");
+        throw TUsageError(Tr("缺少命令（info、cut、play、join、sources、record 或 calibrate）"));
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -72,7 +73,7 @@ int Run(const std::vector<std::string>& args)
         const TPlayOptions options = ParsePlayOptions(rest);
         const TEngineSession engine(zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunPlay(options);
     }
     if (args.front() == "sources") {
@@ -86,7 +87,7 @@ int Run(const std::vector<std::string>& args)
         const TEngineSession engine(
             options.Backing.empty() ? zv::engine::NoSoundDevice : zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunRecord(options);
     }
     if (args.front() == "calibrate") {
@@ -94,10 +95,10 @@ int Run(const std::vector<std::string>& args)
         // The clicks are played aloud for the source to hear.
         const TEngineSession engine(zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunCalibrate(options);
     }
-    throw TUsageError("未知的命令：" + args.front());
+    throw TUsageError(Tr("未知的命令：%s", args.front()));
 }
 
 } // namespace
