@@ -1,5 +1,9 @@
+#include "base/app_error.h"
+#include "base/time_text.h"
 #include "base/translation.h"
 #include "base/ui_language.h"
+#include "jobs/job_host.h"
+#include "recorder/record_messages.h"
 #include "support/command.h"
 #include "support/language_scope.h"
 #include "support/scoped_env.h"
@@ -88,10 +92,39 @@ TEST(TranslationTest, WithoutAReadableCatalogueTextsStayChinese)
     }
 }
 
-TEST(TranslationTest, TheShippedCatalogueLoads)
+// A few of the core's messages, as the window and zelvora-cli show them, in
+// each language: values in place, the program's line breaks kept.
+TEST(TranslationTest, CoreMessagesInEachLanguage)
 {
-    const LanguageScope english(TLanguage::English);
-    EXPECT_EQ(CurrentLanguage(), TLanguage::English);
+    const auto timeError = [] {
+        try {
+            TimeTextToMs("1:xx");
+        } catch (const AppError& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    struct Case {
+        TLanguage language;
+        std::string time, question, recordError, latency, recordSource;
+    };
+    const Case cases[] {
+        { TLanguage::Chinese, "“1:xx”不是有效的时间",
+            "剪切完成，文件保存为：\r/m/a.mp3\r\r要打开文件所在目录吗？", "无法开始录音\n(错误代码: 3)",
+            "延迟 42 ms", "找不到录音设备，无法进行录音！" },
+        { TLanguage::English, "\"1:xx\" is not a valid time",
+            "Cut finished. The file was saved as:\r/m/a.mp3\r\rOpen its folder?",
+            "Cannot start recording\n(error code: 3)", "Latency 42 ms",
+            "No recording device found; cannot record." },
+    };
+    for (const Case& c : cases) {
+        const LanguageScope scope(c.language);
+        EXPECT_EQ(timeError(), c.time);
+        EXPECT_EQ(CompletionQuestion(Tr("剪切完成"), "/m/a.mp3"), c.question);
+        EXPECT_EQ(RecordErrorText(Tr("无法开始录音"), 3), c.recordError);
+        EXPECT_EQ(LatencyText(0.0424), c.latency);
+        EXPECT_STREQ(Tr(NoRecordSourceText), c.recordSource.c_str());
+    }
 }
 
 } // namespace
