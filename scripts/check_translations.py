@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=N_"]
+KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=QTr:1", "--keyword=N_"]
 CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
 
 

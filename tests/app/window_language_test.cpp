@@ -1,0 +1,86 @@
+#include "app/main_form.h"
+#include "effects/ui/equalizer_form.h"
+#include "jobs/ui/cutter_progress_form.h"
+#include "settings/preference_data_module.h"
+#include "support/fake_dialogs.h"
+#include "support/language_scope.h"
+#include "support/temp_dir.h"
+#include "support/widget_lookup.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace zvtest;
+
+namespace {
+
+// A few texts of each window, in the language chosen before it was built.
+struct WindowTexts {
+    TLanguage language;
+    std::vector<QString> texts;
+};
+
+std::string Name(TLanguage language)
+{
+    return language == TLanguage::Chinese ? "Chinese" : "English";
+}
+
+TEST(WindowLanguageTest, MainWindowPagesAndAbout)
+{
+    const ScopedFakeDialogs dialogs;
+    for (const WindowTexts& c :
+        { WindowTexts { TLanguage::Chinese, { "剪切", "合并", "使用帮助", "关于", "软件信息", "版本：6.5" } },
+            WindowTexts {
+                TLanguage::English, { "Cut", "Join", "Help", "About", "About Zelvora", "Version 6.5" } } }) {
+        SCOPED_TRACE(Name(c.language));
+        const LanguageScope language(c.language);
+        TCutterProgressForm progress;
+        TMainForm form(progress);
+        const auto* pages = Child<QTabWidget>(&form, QStringLiteral("JvPageControl1"));
+        ASSERT_NE(pages, nullptr);
+        for (int page = 0; page < 4; ++page)
+            EXPECT_EQ(pages->tabText(page), c.texts[static_cast<std::size_t>(page)]);
+        const auto* about = Child<QGroupBox>(&form, QStringLiteral("gboxAbout"));
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->title(), c.texts[4]);
+        bool versionShown = false;
+        for (const QLabel* label : about->findChildren<QLabel*>())
+            versionShown = versionShown || label->text() == c.texts[5];
+        EXPECT_TRUE(versionShown);
+    }
+}
+
+TEST(WindowLanguageTest, ProgressWindow)
+{
+    for (const WindowTexts& c : { WindowTexts { TLanguage::Chinese, { "正在剪切", "正在剪切，请稍等……" } },
+             WindowTexts { TLanguage::English, { "Cutting", "Cutting, please wait..." } } }) {
+        SCOPED_TRACE(Name(c.language));
+        const LanguageScope language(c.language);
+        TCutterProgressForm progress;
+        EXPECT_EQ(progress.windowTitle(), c.texts[0]);
+        EXPECT_EQ(Child<QLabel>(&progress, QStringLiteral("lbText"))->text(), c.texts[1]);
+    }
+}
+
+TEST(WindowLanguageTest, EqualizerWindow)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("eq"));
+    for (const WindowTexts& c : { WindowTexts { TLanguage::Chinese, { "音调均衡器", "全部清零", "预设:" } },
+             WindowTexts { TLanguage::English, { "Equalizer", "Reset all", "Preset:" } } }) {
+        SCOPED_TRACE(Name(c.language));
+        const LanguageScope language(c.language);
+        TPreferenceDataModule preferences(dir.file("qxzelvora.ini"));
+        TEqualizerForm form(preferences, dir.file("eq"));
+        EXPECT_EQ(form.windowTitle(), c.texts[0]);
+        EXPECT_EQ(Child<QPushButton>(&form, QStringLiteral("btnZeroAll"))->text(), c.texts[1]);
+        EXPECT_EQ(Child<QLabel>(&form, QStringLiteral("Label1"))->text(), c.texts[2]);
+    }
+}
+
+} // namespace
