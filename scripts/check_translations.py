@@ -13,7 +13,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=QTr:1", "--keyword=N_"]
-CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
+CHINESE = re.compile("[\u3400-\u4dbf\u4e00-\u9fff]")  # ideographs: "＋10" is no text
 
 
 def run(*args):

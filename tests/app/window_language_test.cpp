@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
 #include "settings/preference_data_module.h"
@@ -7,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
 
+#include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -52,6 +54,25 @@ TEST(WindowLanguageTest, MainWindowPagesAndAbout)
         for (const QLabel* label : about->findChildren<QLabel*>())
             versionShown = versionShown || label->text() == c.texts[5];
         EXPECT_TRUE(versionShown);
+    }
+}
+
+TEST(WindowLanguageTest, CutterPage)
+{
+    const std::vector<QString> buttons { "btnRecord", "btnStartPoint", "btnEndPoint", "btnSegPlay",
+        "checkGain", "btnEffectPlay", "radioOutAsSource", "btnExecute" };
+    for (const WindowTexts& c : { WindowTexts { TLanguage::Chinese,
+                                      { "录音", "设为开始", "设为结束", "片段试听", "增大音量", "音效试听",
+                                          "输出到源文件所在的目录", "开始剪切" } },
+             WindowTexts { TLanguage::English,
+                 { "Record", "Set start", "Set end", "Preview segment", "Gain", "Preview effects",
+                     "Save next to the source", "Cut" } } }) {
+        SCOPED_TRACE(Name(c.language));
+        const LanguageScope language(c.language);
+        TCutterFrame page;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (const auto* button = Child<QAbstractButton>(&page, buttons[i]))
+                EXPECT_EQ(button->text(), c.texts[i]) << buttons[i].toStdString();
     }
 }
 
