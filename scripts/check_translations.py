@@ -35,23 +35,31 @@ def sources(paths):
 
 
 def extract(files, out, keywords):
-    run("xgettext", "--from-code=UTF-8", "--language=C++", "--package-name=zelvora", "--sort-output", "--force-po",
+    run("xgettext", "--from-code=UTF-8", "--language=C++", "--package-name=zelvora", "--force-po",
         *keywords, "-o", str(out), *files)
 
 
-def msgids(pot):
-    """The texts of a catalogue, adjacent string pieces joined."""
-    texts, current = set(), None
+def entries(pot):
+    """The texts of a catalogue (adjacent string pieces joined), each with the
+    places it is written at."""
+    found, places, current = {}, set(), None
     for line in pot.read_text(encoding="utf-8").splitlines() + [""]:
-        if line.startswith("msgid "):
+        if line.startswith("#:"):
+            places.update(line[2:].split())
+        elif line.startswith("msgid "):
             current = line[len("msgid "):]
         elif current is not None and line.startswith('"'):
             current += line
         elif current is not None:
-            texts.add(re.sub(r'"\s*"', "", current)[1:-1])
-            current = None
-    texts.discard("")
-    return texts
+            text = re.sub(r'"\s*"', "", current)[1:-1]
+            if text:
+                found.setdefault(text, set()).update(places)
+            places, current = set(), None
+    return found
+
+
+def msgids(pot):
+    return set(entries(pot))
 
 
 def main():
@@ -85,7 +93,10 @@ def main():
     extract(files, everything, ["--extract-all"])
     marked = work / "marked.pot"
     extract(files, marked, KEYWORDS + ["--keyword=Verbatim"])
-    unmarked = sorted(t for t in msgids(everything) - msgids(marked) if CHINESE.search(t))
+    # A text marked in one place and not in another is unmarked there.
+    marked_places = entries(marked)
+    unmarked = sorted(f"{place}: {text}" for text, places in entries(everything).items() if CHINESE.search(text)
+                      for place in places - marked_places.get(text, set()))
     if unmarked:
         failed = True
         print("Chinese texts not marked with Tr(), N_() or Verbatim() in " + ", ".join(areas) + ":")

@@ -2,6 +2,7 @@
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
+#include "joiner/ui/joinner_frame.h"
 #include "settings/preference_data_module.h"
 #include "support/fake_dialogs.h"
 #include "support/language_scope.h"
@@ -73,6 +74,21 @@ TEST(WindowLanguageTest, CutterPage)
         for (std::size_t i = 0; i < buttons.size(); ++i)
             if (const auto* button = Child<QAbstractButton>(&page, buttons[i]))
                 EXPECT_EQ(button->text(), c.texts[i]) << buttons[i].toStdString();
+    }
+}
+
+TEST(WindowLanguageTest, JoinerPage)
+{
+    for (const WindowTexts& c :
+        { WindowTexts { TLanguage::Chinese, { "添加音乐文件", "试听", "开始合并", "合并选项" } },
+            WindowTexts { TLanguage::English, { "Add music files", "Preview", "Join", "Join options" } } }) {
+        SCOPED_TRACE(Name(c.language));
+        const LanguageScope language(c.language);
+        TJoinnerFrame page;
+        EXPECT_EQ(Child<QAbstractButton>(&page, QStringLiteral("btnAddFile"))->text(), c.texts[0]);
+        EXPECT_EQ(Child<QAbstractButton>(&page, QStringLiteral("btnPreview"))->text(), c.texts[1]);
+        EXPECT_EQ(Child<QAbstractButton>(&page, QStringLiteral("btnExecute"))->text(), c.texts[2]);
+        EXPECT_EQ(Child<QGroupBox>(&page, QStringLiteral("gboxOptions"))->title(), c.texts[3]);
     }
 }
 
