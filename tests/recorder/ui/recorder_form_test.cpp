@@ -19,6 +19,7 @@
 #include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
+#include "support/language_scope.h"
 #include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
@@ -187,6 +188,28 @@ TEST_F(RecorderFormTest, PrepareFailsWithTheReasonWhenNothingCanBeRecorded)
         EXPECT_EQ(dialogs->boxes[0].icon, DialogIcon::Error);
         EXPECT_EQ(dialogs->boxes[0].caption, "错误");
         EXPECT_TRUE(dialogs->boxes[0].text.starts_with(c.text)) << dialogs->boxes[0].text;
+    }
+}
+
+// A few of the window's texts, in the language chosen before it was built.
+TEST_F(RecorderFormTest, TextsReadInTheProgramsLanguage)
+{
+    struct Case {
+        TLanguage language;
+        std::vector<QString> texts; // title, btnRecord, btnCut, cbAccomp, btnCalibrate
+    };
+    for (const Case& c :
+        { Case { TLanguage::Chinese, { "录音", "录音", "剪切", "启用背景音乐(伴奏、卡拉OK)：", "校准" } },
+            Case { TLanguage::English,
+                { "Record", "Record", "Cut", "Backing track (karaoke):", "Calibrate" } } }) {
+        SCOPED_TRACE(c.language == TLanguage::Chinese ? "Chinese" : "English");
+        const LanguageScope language(c.language);
+        const std::unique_ptr<TRecorderForm> form = Form(std::make_unique<FakeInput>());
+        EXPECT_EQ(form->windowTitle(), c.texts[0]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnRecord")->text(), c.texts[1]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnCut")->text(), c.texts[2]);
+        EXPECT_EQ(zvtest::Child<QCheckBox>(form.get(), "cbAccomp")->text(), c.texts[3]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnCalibrate")->text(), c.texts[4]);
     }
 }
 
