@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -36,10 +37,12 @@ std::string Name(TLanguage language)
 TEST(WindowLanguageTest, MainWindowPagesAndAbout)
 {
     const ScopedFakeDialogs dialogs;
-    for (const WindowTexts& c :
-        { WindowTexts { TLanguage::Chinese, { "剪切", "合并", "使用帮助", "关于", "软件信息", "版本：6.5" } },
-            WindowTexts {
-                TLanguage::English, { "Cut", "Join", "Help", "About", "About Zelvora", "Version 6.5" } } }) {
+    for (const WindowTexts& c : { WindowTexts { TLanguage::Chinese,
+                                      { "剪切", "合并", "使用帮助", "关于", "软件信息", "版本：6.5",
+                                          "Zelvora 是一款简单易用的手机铃声制作工具。" } },
+             WindowTexts { TLanguage::English,
+                 { "Cut", "Join", "Help", "About", "About Zelvora", "Version 6.5",
+                     "Zelvora is a simple ringtone maker." } } }) {
         SCOPED_TRACE(Name(c.language));
         const LanguageScope language(c.language);
         TCutterProgressForm progress;
@@ -55,6 +58,9 @@ TEST(WindowLanguageTest, MainWindowPagesAndAbout)
         for (const QLabel* label : about->findChildren<QLabel*>())
             versionShown = versionShown || label->text() == c.texts[5];
         EXPECT_TRUE(versionShown);
+        // The guide is one text: its whole English translation or none.
+        const QString guide = Child<QPlainTextEdit>(&form, QStringLiteral("Memo1"))->toPlainText();
+        EXPECT_TRUE(guide.startsWith(c.texts[6])) << guide.left(40).toStdString();
     }
 }
 
