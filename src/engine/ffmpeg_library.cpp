@@ -1,5 +1,7 @@
 #include "engine/ffmpeg_library.h"
 
+#include "engine/library_symbol.h"
+
 extern "C" {
 #include <libavutil/macros.h>
 }
@@ -28,13 +30,7 @@ void* openLibrary(const char* soname)
     return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
-template <typename F> bool bind(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
-#define ZV_BIND(library, name) bind(library, #name, g_av.name)
+#define ZV_BIND(library, name) bindSymbol(library, #name, g_av.name)
 
 void loadCodecs()
 {

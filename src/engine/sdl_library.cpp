@@ -1,15 +1,11 @@
 #include "engine/sdl_library.h"
 
+#include "engine/library_symbol.h"
+
 #include <dlfcn.h>
 
 namespace zv::engine {
 namespace {
-
-template <typename F> bool bind(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
 
 const SdlLibrary* load()
 {
@@ -18,14 +14,14 @@ const SdlLibrary* load()
     if (!library)
         return nullptr;
     static SdlLibrary sdl;
-    const bool complete = bind(library, "SDL_InitSubSystem", sdl.InitSubSystem)
-        && bind(library, "SDL_QuitSubSystem", sdl.QuitSubSystem)
-        && bind(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice)
-        && bind(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice)
-        && bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice)
-        && bind(library, "SDL_SetHint", sdl.SetHint)
-        && bind(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices)
-        && bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName);
+    const bool complete = bindSymbol(library, "SDL_InitSubSystem", sdl.InitSubSystem)
+        && bindSymbol(library, "SDL_QuitSubSystem", sdl.QuitSubSystem)
+        && bindSymbol(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice)
+        && bindSymbol(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice)
+        && bindSymbol(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice)
+        && bindSymbol(library, "SDL_SetHint", sdl.SetHint)
+        && bindSymbol(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices)
+        && bindSymbol(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName);
     return complete ? &sdl : nullptr;
 }
 

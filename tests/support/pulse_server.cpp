@@ -230,11 +230,23 @@ double PulseServer::loopbackLatency() const
 {
     // "Buffer Latency: N usec" and "Sink Latency: N usec" of the loopback's
     // stream into micsink, as pactl lists them.
-    const auto inputs = runCommand({ "pactl", "list", "sink-inputs" });
+    if (m_loopbackModule.empty())
+        throw std::runtime_error("no loopback was added");
+    // A loaded machine now and then has pactl give up before the server
+    // answers; the listing is asked again rather than taken as empty.
+    CommandResult inputs;
+    std::size_t owner = std::string::npos;
+    for (int attempt = 0; attempt < 5 && owner == std::string::npos; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(200ms);
+        inputs = runCommand({ "pactl", "list", "sink-inputs" });
+        if (inputs.exitCode == 0)
+            owner = inputs.out.find("Owner Module: " + m_loopbackModule + "\n");
+    }
+    if (owner == std::string::npos)
+        throw std::runtime_error("no loopback is running (pactl exit " + std::to_string(inputs.exitCode)
+            + "): " + inputs.err + inputs.out);
     double seconds = 0;
-    const std::size_t owner = inputs.out.find("Owner Module: " + m_loopbackModule + "\n");
-    if (m_loopbackModule.empty() || owner == std::string::npos)
-        throw std::runtime_error("no loopback is running: " + inputs.out);
     const std::size_t begin = inputs.out.rfind("Sink Input #", owner);
     const std::size_t end = std::min(inputs.out.find("Sink Input #", owner), inputs.out.size());
     for (const char* field : { "Buffer Latency: ", "Sink Latency: " }) {

@@ -11,6 +11,7 @@
 #include "controls/window_font.h"
 #include "engine/engine.h"
 #include "jobs/player.h"
+#include "jobs/ui/source_output_folder.h"
 #include "recorder/ui/backing_track_group.h"
 #include "recorder/ui/level_meter.h"
 #include "recorder/ui/microphone_image.h"
@@ -25,7 +26,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -158,8 +158,7 @@ bool TRecorderForm::Prepare()
         return false;
     }
 
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/qxzelvora");
+    const QString folder = QString::fromStdString(ProgramDataFolder());
     QDir().mkpath(folder);
     RecordPath = (folder + QStringLiteral("/record.mp3")).toStdString();
     lbTime->setText(QStringLiteral("00:00"));
