@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a text marked for translation has no English translation in
 po/en.po (or a translation there has no text left), and when a Chinese text in
-one of the areas listed in po/marked-areas (a folder: the files directly in it)
-is not marked; Verbatim() marks a Chinese text that is data, not shown.
+src/ is not marked; Verbatim() marks a Chinese text that is data, not shown.
 
 Usage: check_translations.py WORK_FOLDER
 """
@@ -21,17 +20,6 @@ def run(*args):
     if result.returncode != 0:
         sys.exit(f"{args[0]} failed:\n{result.stderr}")
     return result
-
-
-def sources(paths):
-    files = []
-    for path in paths:
-        full = ROOT / path
-        if full.is_dir():
-            files += sorted(str(p.relative_to(ROOT)) for p in full.glob("*") if p.suffix in (".cpp", ".h"))
-        else:
-            files.append(path)
-    return files
 
 
 def extract(files, out, keywords):
@@ -67,9 +55,9 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     failed = False
 
+    files = sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in (".cpp", ".h"))
     pot = work / "zelvora.pot"
-    extract(sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in (".cpp", ".h")),
-            pot, KEYWORDS)
+    extract(files, pot, KEYWORDS)
     merged = work / "en-merged.po"
     run("msgmerge", "--quiet", "--force-po", "--no-fuzzy-matching", "-o", str(merged), "po/en.po", str(pot))
     statistics = run("msgfmt", "--check", "--statistics", "-o", "/dev/null", str(merged)).stderr.strip()
@@ -84,11 +72,6 @@ def main():
             for text in sorted(listed):
                 print("  " + text)
 
-    areas = [line.strip() for line in (ROOT / "po" / "marked-areas").read_text().splitlines()
-             if line.strip() and not line.startswith("#")]
-    files = sources(areas)
-    if not files:
-        return 1 if failed else 0
     everything = work / "all.pot"
     extract(files, everything, ["--extract-all"])
     marked = work / "marked.pot"
@@ -99,7 +82,7 @@ def main():
                       for place in places - marked_places.get(text, set()))
     if unmarked:
         failed = True
-        print("Chinese texts not marked with Tr(), N_() or Verbatim() in " + ", ".join(areas) + ":")
+        print("Chinese texts not marked with Tr(), N_() or Verbatim():")
         for text in unmarked:
             print("  " + text)
     return 1 if failed else 0

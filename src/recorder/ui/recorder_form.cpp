@@ -393,7 +393,9 @@ bool TRecorderForm::eventFilter(QObject* watched, QEvent* event)
 
 void TRecorderForm::lbFAQClick()
 {
-    const QString page = QString::fromStdString(DataFolder() + "help/recording.html");
+    const char* file
+        = CurrentLanguage() == TLanguage::English ? "help/recording.en.html" : "help/recording.html";
+    const QString page = QString::fromStdString(DataFolder() + file);
     if (!QFileInfo::exists(page)) {
         Dialogs().message(Tr("找不到录音帮助页面：%s", page.toStdString()));
         return;

@@ -314,17 +314,22 @@ TEST_F(RecorderFormTest, DeviceThatCannotBeInitialisedIsReportedAndNothingStarts
     EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
 }
 
-TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
+TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPageInTheProgramsLanguage)
 {
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    const auto form = Form(std::make_unique<FakeInput>());
-    QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const std::string page = DataFolder() + "help/recording.html";
-    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
-    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
-    EXPECT_TRUE(dialogs->boxes.empty());
+    for (const auto& [language, file] : { std::pair { TLanguage::Chinese, "help/recording.html" },
+             std::pair { TLanguage::English, "help/recording.en.html" } }) {
+        SCOPED_TRACE(file);
+        LanguageScope scope(language);
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const auto form = Form(std::make_unique<FakeInput>());
+        QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const std::string page = DataFolder() + file;
+        EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
+        EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
+        EXPECT_TRUE(dialogs->boxes.empty());
+    }
 }
 
 // The window against a private sound server (a null sink, whose monitor is
