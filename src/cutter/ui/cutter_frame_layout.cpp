@@ -103,7 +103,8 @@ void TCutterFrame::CreateControls()
     trackBarSeg->setRange(0, 30);
     trackBarSeg->setPageStep(0);
     btnSegPlay = Named(new QPushButton(QTr("片段试听"), gboxSetPos), "btnSegPlay");
-    btnSegPlay->setGeometry(136, 121, 88, 28);
+    // Nothing stands to its right: it grows with a longer text.
+    btnSegPlay->setGeometry(136, 121, std::max(88, btnSegPlay->sizeHint().width()), 28);
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);

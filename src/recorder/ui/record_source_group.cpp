@@ -29,10 +29,11 @@ TRecordSourceGroup::TRecordSourceGroup(TRecordInput& input, QWidget* parent)
     QLabel* label = Named(new QLabel(QTr("音源："), this), "lbInput");
     label->setGeometry(0, 6, 44, 20);
     cbInput = Named(new QComboBox(this), "cbInput");
-    cbInput->setGeometry(44, 2, 200, 24);
+    cbInput->setGeometry(44, 2, 180, 24);
     label->setBuddy(cbInput);
+    // Room for a latency of four digits in either language.
     m_latencyLabel = Named(new QLabel(this), "lbLatency");
-    m_latencyLabel->setGeometry(248, 6, 72, 20);
+    m_latencyLabel->setGeometry(228, 6, 92, 20);
     m_latencyLabel->setToolTip(
         QTr("带伴奏录音时，伴奏按这个延迟与录到的声音对齐：校准测得的，或声音服务器给出的"));
     m_calibrateButton = Named(new QPushButton(QTr("校准"), this), "btnCalibrate");
