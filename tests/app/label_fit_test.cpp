@@ -24,7 +24,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -91,19 +90,16 @@ int TextWidth(const QLabel* label)
     return width;
 }
 
-// The text fits beside the icon inside the button's frame.
-int PushButtonRoom(const QPushButton* button, int& needed)
+// The width the button's text and icon need with the style's margin and
+// frame: its size hint without the least width some styles give any button.
+int PushButtonWidth(const QPushButton* button)
 {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    needed = button->fontMetrics().horizontalAdvance(button->text());
+    int width = button->fontMetrics().horizontalAdvance(button->text());
     if (!button->icon().isNull())
-        needed += button->iconSize().width() + 4; // the spacing Qt draws between them
-    return contents.width();
+        width += button->iconSize().width() + 4; // the spacing Qt draws between them
+    const QStyle* style = button->style();
+    return width + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
 }
 
 int ComboTextRoom(const QComboBox* combo)
@@ -137,9 +133,7 @@ std::vector<std::string> LayoutFaults(const QWidget& window)
             else if (label->pixmap().isNull())
                 tooWide(label, label->text(), TextWidth(label), room.width());
         } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
-            int needed = 0;
-            const int room = PushButtonRoom(push, needed);
-            tooWide(push, push->text(), needed, room);
+            tooWide(push, push->text(), PushButtonWidth(push), push->width());
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
             tooWide(button, button->text(), button->sizeHint().width(), button->width());
         } else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
