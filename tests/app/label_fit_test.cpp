@@ -117,10 +117,11 @@ int ComboTextRoom(const QComboBox* combo)
 std::vector<std::string> LayoutFaults(const QWidget& window)
 {
     std::vector<std::string> faults;
-    auto tooWide = [&faults](const QWidget* widget, const QString& text, int needed, int room) {
+    auto tooWide = [&faults](const QWidget* widget, const QString& text, int needed, int room,
+                       const char* measure = "wide") {
         if (!text.isEmpty() && needed > room)
-            faults.push_back(Describe(widget, text) + " needs " + std::to_string(needed) + " px, has "
-                + std::to_string(room));
+            faults.push_back(Describe(widget, text) + " needs " + std::to_string(needed) + " px " + measure
+                + ", has " + std::to_string(room));
     };
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || widget->isWindow())
@@ -129,7 +130,7 @@ std::vector<std::string> LayoutFaults(const QWidget& window)
             const QRect room = label->contentsRect().marginsRemoved(
                 QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
             if (label->wordWrap())
-                tooWide(label, label->text(), label->heightForWidth(label->width()), label->height());
+                tooWide(label, label->text(), label->heightForWidth(label->width()), label->height(), "high");
             else if (label->pixmap().isNull())
                 tooWide(label, label->text(), TextWidth(label), room.width());
         } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
