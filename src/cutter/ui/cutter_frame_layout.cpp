@@ -5,6 +5,7 @@
 
 #include "base/ui/widget_text.h"
 #include "controls/bgr_color.h"
+#include "controls/button_width.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
@@ -103,7 +104,8 @@ void TCutterFrame::CreateControls()
     trackBarSeg->setRange(0, 30);
     trackBarSeg->setPageStep(0);
     btnSegPlay = Named(new QPushButton(QTr("片段试听"), gboxSetPos), "btnSegPlay");
-    btnSegPlay->setGeometry(136, 121, 88, 28);
+    // Nothing stands to its right: it grows with a longer text.
+    btnSegPlay->setGeometry(136, 121, FittingWidth(*btnSegPlay, 88), 28);
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);

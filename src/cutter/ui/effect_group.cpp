@@ -2,6 +2,7 @@
 
 #include "base/time_text.h"
 #include "base/ui/widget_text.h"
+#include "controls/button_width.h"
 #include "controls/object_name.h"
 #include "effects/effect_manager.h"
 #include "effects/ui/equalizer_form.h"
@@ -169,7 +170,8 @@ void TEffectGroup::CreateControls()
     checkEQ->setGeometry(12, 80, 180, 22);
     checkEQ->setToolTip(QTr("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
     btnEffectPlay = Named(new QPushButton(QTr("音效试听"), gboxEffect), "btnEffectPlay");
-    btnEffectPlay->setGeometry(298, 77, 88, 28);
+    // Nothing stands to its right: it grows with a longer text.
+    btnEffectPlay->setGeometry(298, 77, FittingWidth(*btnEffectPlay, 88), 28);
 }
 
 void TEffectGroup::ConnectEvents()

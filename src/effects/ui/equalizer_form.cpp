@@ -100,11 +100,13 @@ void TEqualizerForm::CreateFixedControls()
     cbPresets = Named(new QComboBox(Panel1), QStringLiteral("cbPresets"));
     cbPresets->setGeometry(46, 10, 187, 21);
     Label2 = Named(new QLabel(QTr("要消除爆音请点击预设列表"), Panel1), QStringLiteral("Label2"));
-    Label2->move(248, 14);
+    // The rest of the panel, in two lines where one is too short.
+    Label2->setGeometry(248, 2, Panel1->width() - 248 - 4, Panel1->height() - 4);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setWordWrap(true);
     QPalette blue = Label2->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label2->setPalette(blue);
-    Label2->adjustSize();
 
     connect(btnLoad, &QToolButton::clicked, this, &TEqualizerForm::miLoadFromFileClick);
     connect(miLoadFromFile, &QAction::triggered, this, &TEqualizerForm::miLoadFromFileClick);

@@ -4,6 +4,7 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "base/ui/widget_text.h"
+#include "controls/button_width.h"
 #include "controls/object_name.h"
 #include "recorder/record_error.h"
 #include "recorder/record_messages.h"
@@ -20,6 +21,9 @@ constexpr const char* CalibrateCaption = N_("校准"); // for Tr()
 // sends in bursts a little longer. One that takes longer has failed.
 constexpr auto CalibrationLimit = std::chrono::seconds(15);
 
+// The row's width in the recorder window.
+constexpr int RowWidth = 372;
+
 } // namespace
 
 TRecordSourceGroup::TRecordSourceGroup(TRecordInput& input, QWidget* parent)
@@ -28,15 +32,18 @@ TRecordSourceGroup::TRecordSourceGroup(TRecordInput& input, QWidget* parent)
 {
     QLabel* label = Named(new QLabel(QTr("音源："), this), "lbInput");
     label->setGeometry(0, 6, 44, 20);
-    cbInput = Named(new QComboBox(this), "cbInput");
-    cbInput->setGeometry(44, 2, 200, 24);
-    label->setBuddy(cbInput);
+    // From the right: the button as wide as its text needs, the latency with
+    // room for four digits in either language, the list takes the rest.
+    m_calibrateButton = Named(new QPushButton(QTr("校准"), this), "btnCalibrate");
+    const int buttonWidth = FittingWidth(*m_calibrateButton, 52);
+    m_calibrateButton->setGeometry(RowWidth - buttonWidth, 0, buttonWidth, 28);
     m_latencyLabel = Named(new QLabel(this), "lbLatency");
-    m_latencyLabel->setGeometry(248, 6, 72, 20);
+    m_latencyLabel->setGeometry(m_calibrateButton->x() - 92, 6, 92, 20);
     m_latencyLabel->setToolTip(
         QTr("带伴奏录音时，伴奏按这个延迟与录到的声音对齐：校准测得的，或声音服务器给出的"));
-    m_calibrateButton = Named(new QPushButton(QTr("校准"), this), "btnCalibrate");
-    m_calibrateButton->setGeometry(320, 0, 52, 28);
+    cbInput = Named(new QComboBox(this), "cbInput");
+    cbInput->setGeometry(44, 2, m_latencyLabel->x() - 4 - 44, 24);
+    label->setBuddy(cbInput);
     m_calibrateButton->setToolTip(
         QTr("放出几声“嗒”，在这个音源里找到它们，量出从扬声器到音源的延迟（麦克风对着音箱、内录线时用）"));
     m_calibrateTimer = Named(new QTimer(this), "TimerCalibrate");

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -104,10 +105,12 @@ void TRecorderForm::CreateControls()
 
     m_volumeLabel = NamedLabel("lbVolume", QTr("音量："), this, 12, 196);
     edtVolume = VolumeEdit("edtVolume", 40, this);
-    edtVolume->setGeometry(56, 192, 64, 24);
+    // After its label, however long the label reads.
+    edtVolume->setGeometry(std::max(56, m_volumeLabel->geometry().right() + 5), 192, 64, 24);
     edtVolume->setToolTip(QTr("如果录制的音乐声音太大、有爆音，请将录音音量调小后再录"));
     m_volumeLabel->setBuddy(edtVolume);
-    m_volumeNote = NamedLabel("lbVolumeNote", QTr("录音音量，10～100"), this, 128, 196);
+    m_volumeNote
+        = NamedLabel("lbVolumeNote", QTr("录音音量，10～100"), this, edtVolume->geometry().right() + 9, 196);
     SetTextColour(m_volumeNote, Qt::gray);
 
     m_timeLabel = NamedLabel("lbTimeLabel", QTr("时长："), this, 12, 228);
