@@ -16,6 +16,7 @@ packages=(
     fonts-wqy-microhei
     libgtest-dev libgmock-dev
     python3
+    gettext
 )
 [ "${1:-}" = fuzz ] && packages+=(clang)
 [ "${1:-}" = package ] && packages+=(dpkg-dev file desktop-file-utils)

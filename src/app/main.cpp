@@ -10,18 +10,33 @@
 #include "base/data_folder.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/ui_language.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
+#include "settings/language_preference.h"
 #include "settings/preference_data_module.h"
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
+
+// The desktop's languages as Qt knows them ("zh-CN", "en-US"), most wanted
+// first.
+std::vector<std::string> QtUiLanguages()
+{
+    std::vector<std::string> languages;
+    for (const QString& language : QLocale::system().uiLanguages())
+        languages.push_back(language.toStdString());
+    return languages;
+}
 
 // Closes the main window as the user would, so every page shuts down and the
 // preferences are written on the way out, then ends the event loop. While a
@@ -45,7 +60,11 @@ int main(int argc, char** argv)
     zv::engine::loadDecodersInBackground();
     TApplication app(argc, argv);
     app.setApplicationName(QString::fromLatin1(ApplicationTitle));
-    InstallQtTranslations(app);
+    // Every text, Qt's own included, in one language, chosen before any window
+    // shows one. Without the English catalogue the texts stay Chinese.
+    SetLanguage(ChooseLanguage(
+        QtUiLanguages(), LanguagePreference(ReadLanguagePreference(DefaultPreferencesPath()))));
+    InstallQtTranslations(app, CurrentLanguage());
     // The installed menu entry and icon: desktops match windows to the entry
     // by this name. In a build tree there is no such icon, and no window icon.
     app.setDesktopFileName(QStringLiteral("zelvora"));

@@ -5,6 +5,7 @@
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/ui/dropped_files.h"
+#include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "cutter/ui/cutter_frame.h"
@@ -41,7 +42,7 @@ constexpr const char* LastFolderPreference = "Dialogs\\LastFolder";
 QWidget* AboutPage()
 {
     auto* page = new QWidget;
-    auto* group = new QGroupBox(QStringLiteral("软件信息"), page);
+    auto* group = new QGroupBox(QTr("软件信息"), page);
     group->setObjectName(QStringLiteral("gboxAbout"));
     auto* name = new QLabel(QString::fromLatin1(ApplicationTitle), group);
     QFont large = name->font();
@@ -50,13 +51,13 @@ QWidget* AboutPage()
     name->setFont(large);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(name);
-    groupLayout->addWidget(new QLabel(QStringLiteral("版本：") + QString::fromLatin1(ProgramVersion), group));
-    groupLayout->addWidget(new QLabel(QStringLiteral("手机铃声制作工具"), group));
+    groupLayout->addWidget(new QLabel(QTr("版本：%s", ProgramVersion), group));
+    groupLayout->addWidget(new QLabel(QTr("手机铃声制作工具"), group));
     for (const char* feature :
-        { "剪切：保存为 MP3 或 iPhone 铃声（.m4r），可增大音量、变速不变调、淡入淡出、十段均衡",
-            "合并：把多个音乐文件合并成一个 MP3", "录音：录下电脑播放的声音或麦克风的声音，可带伴奏",
-            "命令行工具 zelvora-cli：信息、剪切、试听、合并、录音" }) {
-        auto* line = new QLabel(QStringLiteral("· ") + QString::fromUtf8(feature), group);
+        { N_("剪切：保存为 MP3 或 iPhone 铃声（.m4r），可增大音量、变速不变调、淡入淡出、十段均衡"),
+            N_("合并：把多个音乐文件合并成一个 MP3"), N_("录音：录下电脑播放的声音或麦克风的声音，可带伴奏"),
+            N_("命令行工具 zelvora-cli：信息、剪切、试听、合并、录音") }) {
+        auto* line = new QLabel(QStringLiteral("· ") + QTr(feature), group);
         line->setWordWrap(true);
         groupLayout->addWidget(line);
     }
@@ -137,10 +138,10 @@ void TMainForm::CreatePages()
     TabSheet3 = AboutPage();
 
     const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
-    JvPageControl1->addTab(TabSheet1, icon(QStyle::SP_MediaSeekForward), QStringLiteral("剪切"));
-    JvPageControl1->addTab(TabSheet4, icon(QStyle::SP_FileDialogDetailedView), QStringLiteral("合并"));
-    JvPageControl1->addTab(TabSheet2, icon(QStyle::SP_DialogHelpButton), QStringLiteral("使用帮助"));
-    JvPageControl1->addTab(TabSheet3, icon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于"));
+    JvPageControl1->addTab(TabSheet1, icon(QStyle::SP_MediaSeekForward), QTr("剪切"));
+    JvPageControl1->addTab(TabSheet4, icon(QStyle::SP_FileDialogDetailedView), QTr("合并"));
+    JvPageControl1->addTab(TabSheet2, icon(QStyle::SP_DialogHelpButton), QTr("使用帮助"));
+    JvPageControl1->addTab(TabSheet3, icon(QStyle::SP_MessageBoxInformation), QTr("关于"));
     JvPageControl1->setCurrentIndex(0);
 }
 

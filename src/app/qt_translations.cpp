@@ -6,8 +6,10 @@
 
 #include <memory>
 
-QTranslator* InstallQtTranslations(QCoreApplication& app)
+QTranslator* InstallQtTranslations(QCoreApplication& app, TLanguage language)
 {
+    if (language != TLanguage::Chinese)
+        return nullptr;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         || !QCoreApplication::installTranslator(translator.get()))

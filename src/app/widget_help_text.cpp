@@ -1,8 +1,10 @@
 #include "app/widget_help_text.h"
 
+#include "base/ui/widget_text.h"
+
 QString HelpText()
 {
-    return QStringLiteral(
+    return QTr(
         R"(Zelvora 是一款简单易用的手机铃声制作工具。它可以把歌曲中您喜欢的任意一段剪切下来，保存为单独的 MP3 文件或 iPhone 铃声（.m4r），剪切时还可以加入音量增大、淡入淡出、变速等效果；还可以把几首歌合并成一个文件，或者把电脑播放的声音、麦克风的声音录下来再剪切。制作好的铃声复制到手机中，就可以用作来电铃声、短信铃声或闹钟铃声。
 
 【功能特点】

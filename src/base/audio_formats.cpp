@@ -1,6 +1,7 @@
 #include "base/audio_formats.h"
 
 #include "base/file_names.h"
+#include "base/translation.h"
 
 #include <algorithm>
 
@@ -45,8 +46,8 @@ std::string OpenDialogFilter()
         names += (names.empty() ? "" : "/") + format.extension.substr(1);
         patterns += (patterns.empty() ? "*" : ";*") + format.extension;
     }
-    return "支持的格式 (" + names + ")|" + patterns
-        + "|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|所有文件 (*.*)|*.*";
+    return Tr("支持的格式 (%s)", names) + "|" + patterns
+        + "|Mp3 (*.mp3)|*.mp3|Wma (*.wma)|*.wma|Wav (*.wav)|*.wav|" + Tr("所有文件 (*.*)") + "|*.*";
 }
 
 std::vector<std::string> OpenableMimeTypes()

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -16,14 +17,14 @@ std::string UnopenedReason(const std::string& fileName)
     std::error_code error;
     const auto status = std::filesystem::status(fileName, error);
     if (error == std::errc::permission_denied)
-        return "没有读取权限";
+        return Tr("没有读取权限");
     if (error || status.type() == std::filesystem::file_type::not_found)
-        return "找不到文件";
+        return Tr("找不到文件");
     if (status.type() == std::filesystem::file_type::directory)
-        return "这是一个目录";
+        return Tr("这是一个目录");
     if (::access(fileName.c_str(), R_OK) != 0)
-        return "没有读取权限";
-    return "无法读取文件";
+        return Tr("没有读取权限");
+    return Tr("无法读取文件");
 }
 
 std::string OpenFailureReason(int code, const std::string& fileName)
@@ -32,15 +33,15 @@ std::string OpenFailureReason(int code, const std::string& fileName)
     case engine::FileOpen:
         return UnopenedReason(fileName);
     case engine::FileFormat:
-        return "不支持的文件格式";
+        return Tr("不支持的文件格式");
     case engine::WmaProtected:
-        return "该文件设置了版权保护";
+        return Tr("该文件设置了版权保护");
     case engine::WmaUnavailable:
-        return "Windows Media Player版本过低，请升级到9.0或以上版本";
+        return Tr("Windows Media Player版本过低，请升级到9.0或以上版本");
     case engine::DecoderLibraryMissing:
-        return "找不到解码库 FFmpeg，请重新安装本程序";
+        return Tr("找不到解码库 FFmpeg，请重新安装本程序");
     default:
-        return "无法读取文件";
+        return Tr("无法读取文件");
     }
 }
 
@@ -59,7 +60,6 @@ engine::Handle OpenAudioStream(const std::string& fileName, std::uint32_t flags,
     const std::string codeText = "(" + std::to_string(code) + ")";
     // No file is at fault without a sound card.
     if (code == engine::NotInitialised)
-        throw AppError("初始化失败，请检查是否安装了声卡及其驱动程序。" + codeText, code);
-    throw AppError(
-        "文件打开失败：" + OpenFailureReason(code, fileName) + " " + fileName + " " + codeText, code);
+        throw AppError(Tr("初始化失败，请检查是否安装了声卡及其驱动程序。") + codeText, code);
+    throw AppError(Tr("文件打开失败：%s %s %s", OpenFailureReason(code, fileName), fileName, codeText), code);
 }

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +66,7 @@ std::string FindEncoder(const std::string& name)
     const char* path = std::getenv("PATH");
     const std::string found = LocateProgram(name, ProgramFolder(), path ? path : "");
     if (found.empty())
-        throw AppError("系统异常，文件\"" + ProgramFolder() + name + "\"不存在，请重新安装本程序");
+        throw AppError(Tr("系统异常，文件\"%s\"不存在，请重新安装本程序", ProgramFolder() + name));
     return found;
 }
 

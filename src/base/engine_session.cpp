@@ -1,6 +1,7 @@
 #include "base/engine_session.h"
 
 #include "base/dialogs_service.h"
+#include "base/translation.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -21,9 +22,8 @@ bool TempoLibraryMatches()
 {
     if (soundtouch::SoundTouch::getVersionId() / 100 == SOUNDTOUCH_VERSION_ID / 100)
         return true;
-    Dialogs().show("版本不符 SoundTouch",
-        std::string("库文件 SoundTouch 的版本不符 (库文件版本：") + soundtouch::SoundTouch::getVersionString()
-            + ")",
+    Dialogs().show(Tr("版本不符 SoundTouch"),
+        Tr("库文件 SoundTouch 的版本不符 (库文件版本：%s)", soundtouch::SoundTouch::getVersionString()),
         DialogIcon::Error);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "base/time_text.h"
 
 #include "base/app_error.h"
+#include "base/translation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +14,7 @@ namespace {
 
 [[noreturn]] void throwInvalid(const std::string& text)
 {
-    throw AppError("“" + text + "”不是有效的时间");
+    throw AppError(Tr("“%s”不是有效的时间", text));
 }
 
 // Saturates far above any 32-bit millisecond count, so overlong texts

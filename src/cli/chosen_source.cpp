@@ -1,6 +1,7 @@
 #include "chosen_source.h"
 
 #include "base/app_error.h"
+#include "base/translation.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@ const TRecordSource& ChosenSourceOrFail(const TRecordSourceList& list, std::opti
 {
     const TRecordSource* source = ChosenRecordSource(list, index.value_or(-1));
     if (!source)
-        throw AppError("没有编号为 " + std::to_string(index.value_or(-1))
-            + " 的音源，可用的音源见 zelvora-cli sources。");
+        throw AppError(Tr(
+            "没有编号为 %s 的音源，可用的音源见 zelvora-cli sources。", std::to_string(index.value_or(-1))));
     return *source;
 }

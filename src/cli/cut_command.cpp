@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/file_names.h"
 #include "base/time_text.h"
+#include "base/translation.h"
 #include "cutter/cutter.h"
 #include "engine/engine.h"
 #include "existing_output.h"
@@ -31,7 +32,7 @@ int Cut(const TCutOptions& options, TTerminalCutHost& host)
     host.ProcessEvents();
     const TSourceFacts source = ReadSourceFacts(opened);
     if (options.EndMs > source.LengthMs)
-        throw AppError("“结束时间”超出了源文件的长度（" + MsToTimeText(source.LengthMs) + "）。");
+        throw AppError(Tr("“结束时间”超出了源文件的长度（%s）。", MsToTimeText(source.LengthMs)));
 
     const std::string output = TCutter::FinalOutputPath(named, options.Format);
     RefuseExistingOutput(output, options.Force);

@@ -1,6 +1,7 @@
 #include "fill_effect_manager.h"
 
 #include "base/app_error.h"
+#include "base/translation.h"
 #include "effects/eq_preset_manager.h"
 
 #include <array>
@@ -12,7 +13,7 @@ std::array<float, 10> ReadPresetBands(const std::string& file)
 {
     TEqPreset preset;
     if (!TEqPresetManager::LoadPreset(file, preset))
-        throw AppError("均衡器预设文件打开失败：" + file);
+        throw AppError(Tr("均衡器预设文件打开失败：%s", file));
     std::array<float, 10> bands {};
     for (std::size_t i = 0; i < bands.size(); ++i)
         bands[i] = static_cast<float>(preset.Bands[i]);

@@ -1,6 +1,7 @@
 #include "join_command.h"
 
 #include "base/file_names.h"
+#include "base/translation.h"
 #include "engine/engine.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
@@ -18,7 +19,7 @@ namespace ze = zv::engine;
 int RunJoin(const TJoinOptions& options)
 {
     ze::loadDecodersInBackground();
-    TTerminalCutHost host("合并已中断，输出文件没有写成。");
+    TTerminalCutHost host(Tr("合并已中断，输出文件没有写成。"));
     // Before the encoder starts, so an interrupt cannot leave its file behind.
     TTerminalCutHost::CatchInterrupts();
 
@@ -47,7 +48,7 @@ int RunJoin(const TJoinOptions& options)
 
     host.SetProgress(0);
     const TWindowsRestorer restorer(host);
-    host.SetTexts("合并", "正在合并，请稍等……");
+    host.SetTexts(Tr("合并"), Tr("正在合并，请稍等……"));
     host.ShowProgress();
     try {
         joiner.Join(output);

@@ -6,6 +6,8 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/translation.h"
+#include "base/ui_language.h"
 #include "calibrate_command.h"
 #include "cli_options.h"
 #include "cut_command.h"
@@ -14,6 +16,8 @@
 #include "join_command.h"
 #include "play_command.h"
 #include "record_command.h"
+#include "settings/language_preference.h"
+#include "settings/preference_data_module.h"
 #include "sources_command.h"
 #include "terminal_dialogs.h"
 
@@ -48,7 +52,7 @@ int Run(const std::vector<std::string>& args)
         return 0;
     }
     if (args.empty())
-        throw TUsageError("缺少命令（info、cut、play、join、sources、record 或 calibrate）");
+        throw TUsageError(Tr("缺少命令（info、cut、play、join、sources、record 或 calibrate）"));
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
         const std::string source = ParseInfoOptions(rest);
@@ -69,7 +73,7 @@ int Run(const std::vector<std::string>& args)
         const TPlayOptions options = ParsePlayOptions(rest);
         const TEngineSession engine(zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunPlay(options);
     }
     if (args.front() == "sources") {
@@ -83,7 +87,7 @@ int Run(const std::vector<std::string>& args)
         const TEngineSession engine(
             options.Backing.empty() ? zv::engine::NoSoundDevice : zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunRecord(options);
     }
     if (args.front() == "calibrate") {
@@ -91,16 +95,21 @@ int Run(const std::vector<std::string>& args)
         // The clicks are played aloud for the source to hear.
         const TEngineSession engine(zv::engine::DefaultDevice);
         if (!engine.Opened())
-            throw AppError("无法打开声音设备，请检查是否安装了声卡及其驱动程序。");
+            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
         return RunCalibrate(options);
     }
-    throw TUsageError("未知的命令：" + args.front());
+    throw TUsageError(Tr("未知的命令：%s", args.front()));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The program's language: the one chosen for this run or in the
+    // preferences, else the terminal's languages.
+    // Without the English catalogue the texts stay Chinese.
+    SetLanguage(ChooseLanguage(
+        EnvironmentUiLanguages(), LanguagePreference(ReadLanguagePreference(DefaultPreferencesPath()))));
     InstallDialogs(std::make_unique<TTerminalDialogs>());
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));

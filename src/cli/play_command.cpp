@@ -4,6 +4,7 @@
 #include "base/dialogs_service.h"
 #include "base/task_queue.h"
 #include "base/time_text.h"
+#include "base/translation.h"
 #include "effects/effect_player.h"
 #include "fill_effect_manager.h"
 
@@ -14,10 +15,10 @@ int RunPlay(const TPlayOptions& options)
     TEffectPlayer player(options.Source, gui.Poster());
     const std::uint32_t endMs = options.EndMs.value_or(player.LengthMs());
     if (endMs > player.LengthMs())
-        throw AppError("“结束时间”超出了源文件的长度（" + MsToTimeText(player.LengthMs()) + "）。");
+        throw AppError(Tr("“结束时间”超出了源文件的长度（%s）。", MsToTimeText(player.LengthMs())));
     // A range that cannot start would never end: refuse it as the window does.
     if (endMs <= options.StartMs) {
-        Dialogs().message("“开始时间”必须小于“结束时间”。");
+        Dialogs().message(Tr("“开始时间”必须小于“结束时间”。"));
         return 1;
     }
     FillEffectManager(player.Manager, options);

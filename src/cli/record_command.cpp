@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 #include "chosen_source.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
@@ -46,7 +47,7 @@ int RunRecord(const TRecordOptions& options)
         return 1;
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
-        throw AppError("输出文件不能是一个目录：" + output);
+        throw AppError(Tr("输出文件不能是一个目录：%s", output));
     RefuseExistingOutput(output, options.Force);
 
     const std::unique_ptr<TRecordInput> input = CreateRecordInput();

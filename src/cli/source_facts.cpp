@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/audio_stream.h"
 #include "base/stream_guard.h"
+#include "base/translation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ TSourceFacts ReadSourceFacts(ze::Handle stream)
     const bool known = seconds >= 0 && ze::channelGetInfo(stream, info);
     const int code = ze::lastError();
     if (!known)
-        throw AppError("无法读取源文件的长度(" + std::to_string(code) + ")", code);
+        throw AppError(Tr("无法读取源文件的长度(%s)", std::to_string(code)), code);
 
     TSourceFacts facts;
     const double ms = std::nearbyint(seconds * 1000.0);

@@ -3,6 +3,7 @@
 // when that is a terminal, no windows, and a completion question answered No
 // (the caller prints the written path instead).
 
+#include "base/translation.h"
 #include "jobs/job_host.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 class TTerminalCutHost : public TJobHost {
 public:
     // interruptedText: the error that ends the job once the user interrupts it.
-    explicit TTerminalCutHost(std::string interruptedText = "剪切已中断，输出文件没有写成。");
+    explicit TTerminalCutHost(std::string interruptedText = Tr("剪切已中断，输出文件没有写成。"));
 
     void SetProgress(int percent) override;
     int GetProgress() const override { return m_progress; }

@@ -1,5 +1,7 @@
 #include "terminal_dialogs.h"
 
+#include "base/translation.h"
+
 #include <iostream>
 
 void TTerminalDialogs::message(const std::string& text)
@@ -9,25 +11,25 @@ void TTerminalDialogs::message(const std::string& text)
 
 void TTerminalDialogs::show(const std::string& caption, const std::string& text, DialogIcon)
 {
-    std::cerr << caption << "：" << text << '\n';
+    std::cerr << Tr("%s：%s", caption, text) << '\n';
 }
 
 bool TTerminalDialogs::question(const std::string& caption, const std::string& text, bool)
 {
-    std::cerr << caption << "：" << text << "（否）\n";
+    std::cerr << Tr("%s：%s（否）", caption, text) << '\n';
     return false;
 }
 
 DialogReply TTerminalDialogs::questionOrCancel(
     const std::string& caption, const std::string& text, DialogReply)
 {
-    std::cerr << caption << "：" << text << "（取消）\n";
+    std::cerr << Tr("%s：%s（取消）", caption, text) << '\n';
     return DialogReply::Cancel;
 }
 
 std::string TTerminalDialogs::openFile(const std::string& title, const std::string&)
 {
-    std::cerr << title << "（取消）\n";
+    std::cerr << Tr("%s（取消）", title) << '\n';
     return {};
 }
 

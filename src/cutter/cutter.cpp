@@ -5,6 +5,7 @@
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
 #include "base/time_text.h"
+#include "base/translation.h"
 #include "cutter/cut_points.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
@@ -48,7 +49,7 @@ std::optional<std::uint32_t> KnownLengthMs(ze::Handle channel)
 [[noreturn]] void FailStartBeyondRealEnd(std::uint32_t realEndMs)
 {
     throw AppError(
-        "源文件在 " + MsToTimeText(realEndMs) + " 处提前结束，“开始时间”不在它之前，没有可剪切的内容。");
+        Tr("源文件在 %s 处提前结束，“开始时间”不在它之前，没有可剪切的内容。", MsToTimeText(realEndMs)));
 }
 
 } // namespace
@@ -148,10 +149,10 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
         return;
     const std::string output = FinalOutputPath(outputPath, format);
     if (IsSameFile(SourceFile, output))
-        throw AppError("输出文件不能是源文件本身，请另选输出文件。");
+        throw AppError(Tr("输出文件不能是源文件本身，请另选输出文件。"));
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
-        throw AppError("输出文件不能是一个目录：" + output);
+        throw AppError(Tr("输出文件不能是一个目录：%s", output));
 
     // Started before the source opens: the encoder's start-up overlaps it.
     const std::unique_ptr<TOutputJob> job = TakeOutputJob(output, bitrate, format);
@@ -159,7 +160,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     const StreamGuard source(TakeSource());
     const StreamGuard tempo(ze::tempoCreate(source.get(), ze::StreamDecode));
     if (!tempo.get())
-        FailWithEngineError("无法为剪切准备源文件");
+        FailWithEngineError(Tr("无法为剪切准备源文件"));
 
     if (!job->Partial)
         job->Partial.emplace(output);
@@ -167,7 +168,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     m_host.SetProgress(0);
     const TWindowsRestorer restorer(m_host);
     m_host.DisableWindows();
-    m_host.SetTexts("正在剪切", "正在剪切，请稍等……");
+    m_host.SetTexts(Tr("正在剪切"), Tr("正在剪切，请稍等……"));
     m_host.ShowProgress();
 
     EarlyEndNote.clear();
@@ -176,8 +177,9 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     // The windows stay disabled until the question is answered, but nothing
     // stands behind it.
     m_host.HideProgress();
-    const std::string question = CompletionQuestion("剪切完成", output);
-    if (m_host.AskShowFile("剪切完成", EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
+    const std::string question = CompletionQuestion(Tr("剪切完成"), output);
+    if (m_host.AskShowFile(
+            Tr("剪切完成"), EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
         m_host.ShowFile(output);
 }
 
@@ -208,7 +210,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
             RealEndMs = realEnd;
             FailStartBeyondRealEnd(*realEnd);
         }
-        FailWithCode("无法定位到“开始时间”，剪切失败", code);
+        FailWithCode(Tr("无法定位到“开始时间”，剪切失败"), code);
     }
 
     if (job.Command.empty())
@@ -230,7 +232,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     const bool launched = job.Launched != 0;
     TEncoderGuard encoder(launched ? std::exchange(job.Launched, 0) : ze::encodeStart(tempo, job.Command));
     if (!encoder.Get() || (launched && !ze::encodeAttach(encoder.Get(), tempo)))
-        FailWithEngineError("无法启动编码器，输出文件没有写成");
+        FailWithEngineError(Tr("无法启动编码器，输出文件没有写成"));
 
     const std::int64_t total = static_cast<std::int64_t>(endBytes) - static_cast<std::int64_t>(startBytes);
     std::int64_t done = 0;
@@ -243,7 +245,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         const auto block = static_cast<std::uint32_t>(std::min<std::int64_t>(remaining, CutBlockBytes));
         const std::int64_t got = ze::channelGetData(tempo, m_buffer.data(), block);
         if (got < 0 && ze::lastError() != ze::Ended)
-            FailWithEngineError("读取源文件失败，输出文件没有写成");
+            FailWithEngineError(Tr("读取源文件失败，输出文件没有写成"));
         if (got <= 0)
             break;
         done += got;
@@ -279,8 +281,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         RealEndMs = realEnd;
         char written[32];
         std::snprintf(written, sizeof written, "%.2f", seconds);
-        EarlyEndNote
-            = "源文件在 " + MsToTimeText(realEnd) + " 处提前结束，只剪切到这里（" + written + " 秒）";
+        EarlyEndNote = Tr("源文件在 %s 处提前结束，只剪切到这里（%s 秒）", MsToTimeText(realEnd), written);
     }
     CheckEncoderResult(encoderAlive && finished, code, job.Partial->Path(), seconds);
     job.Partial->Commit();
@@ -290,6 +291,6 @@ bool TCutter::CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
 {
     if (PointsInOrder(startMs, endMs))
         return true;
-    Dialogs().message("“开始时间”必须小于“结束时间”。");
+    Dialogs().message(Tr("“开始时间”必须小于“结束时间”。"));
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/audio_stream.h"
+#include "base/translation.h"
 
 #include <utility>
 
@@ -18,7 +19,7 @@ engine::Handle CreateTempoStream(engine::Handle source)
         return tempo;
     const int code = engine::lastError();
     engine::streamFree(source);
-    throw AppError("无法为音效试听准备源文件(" + std::to_string(code) + ")", code);
+    throw AppError(Tr("无法为音效试听准备源文件(%s)", std::to_string(code)), code);
 }
 
 } // namespace

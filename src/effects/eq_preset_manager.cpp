@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/decimal_integer.h"
+#include "base/translation.h"
 #include "effects/effect_settings.h"
 #include "settings/simple_ini.h"
 
@@ -82,7 +83,9 @@ bool TEqPresetManager::LoadPreset(const std::string& file, TEqPreset& preset)
         preset.Bands[band] = value && *value >= -15 && *value <= 15 ? *value : 0;
     }
     preset.Index = ParseDecimalInteger(ini.GetValue("desc", "index", "")).value_or(100);
-    preset.Name = ini.GetValue("desc", "name", "");
+    // Shipped presets name themselves in English too, as desktop entries do.
+    const char* english = CurrentLanguage() == TLanguage::English ? ini.GetValue("desc", "name[en]", "") : "";
+    preset.Name = *english ? english : ini.GetValue("desc", "name", "");
     if (preset.Name.empty())
         preset.Name = fs::path(file).stem().string();
     return true;

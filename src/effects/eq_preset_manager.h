@@ -2,7 +2,8 @@
 // Equalizer preset files (*.zveq): INI text with section "eq", keys "f" and
 // the band's centre frequency of EqBandTable ("f70" … "f16000"), whole dB;
 // and, in the presets shipped with the program, section "desc" with "index"
-// and "name". Sections and keys are compared without regard to ASCII case.
+// and "name" (and "name[en]", the name shown in English). Sections and keys
+// are compared without regard to ASCII case.
 // No shared state: any thread, one call at a time per file.
 
 #include "effects/eq_preset.h"

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/stream_guard.h"
+#include "base/translation.h"
 #include "engine/engine.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ constexpr double LengthTolerance = 0.050;
 
 [[noreturn]] void Fail(int code)
 {
-    throw AppError("编码失败，输出文件没有写成(" + std::to_string(code) + ")", code);
+    throw AppError(Tr("编码失败，输出文件没有写成(%s)", std::to_string(code)), code);
 }
 
 bool WrittenAsLong(const std::string& file, double expectedSeconds)

@@ -2,6 +2,7 @@
 
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 
 #include <filesystem>
 
@@ -26,7 +27,7 @@ bool OutputIsNoInput(const std::string& path, const std::vector<std::string>& in
 {
     for (const std::string& input : inputs)
         if (IsSameFile(path, input)) {
-            Dialogs().message("输出文件不能是源文件本身，请另选输出文件。");
+            Dialogs().message(Tr("输出文件不能是源文件本身，请另选输出文件。"));
             return false;
         }
     return true;
@@ -38,5 +39,5 @@ bool ConfirmOverwrite(const std::string& path)
     if (!std::filesystem::exists(path, error))
         return true;
     const std::string name = std::filesystem::path(path).filename().string();
-    return Dialogs().question("目标文件已经存在", "文件“" + name + "”已经存在，是否覆盖？", false);
+    return Dialogs().question(Tr("目标文件已经存在"), Tr("文件“%s”已经存在，是否覆盖？", name), false);
 }

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -53,8 +54,8 @@ TPartialOutput::TPartialOutput(const std::filesystem::path& output)
         if (errno == EEXIST)
             continue;
         if (errno == ENOENT || errno == ENOTDIR)
-            throw AppError("输出目录不存在：" + folder.string());
-        throw AppError("无法在输出目录中写入文件：" + folder.string());
+            throw AppError(Tr("输出目录不存在：%s", folder.string()));
+        throw AppError(Tr("无法在输出目录中写入文件：%s", folder.string()));
     }
 }
 
@@ -69,6 +70,6 @@ void TPartialOutput::Commit()
     std::error_code error;
     std::filesystem::rename(m_path, m_output, error);
     if (error)
-        throw AppError("无法写入输出文件：" + m_output.string());
+        throw AppError(Tr("无法写入输出文件：%s", m_output.string()));
     m_committed = true;
 }

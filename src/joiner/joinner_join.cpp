@@ -2,6 +2,7 @@
 
 #include "base/encoder_command.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
 #include "jobs/partial_output.h"
@@ -55,24 +56,24 @@ void TJoinnerJoin::Encode(const std::string& output)
 {
     for (const std::string& file : Files)
         if (IsSameFile(file, output))
-            throw AppError("输出文件不能是源文件本身，请另选输出文件。");
+            throw AppError(Tr("输出文件不能是源文件本身，请另选输出文件。"));
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
-        throw AppError("输出文件不能是一个目录：" + output);
+        throw AppError(Tr("输出文件不能是一个目录：%s", output));
 
     TPartialOutput partial(output);
     // Launched before the first file opens: the encoder's start-up overlaps it.
     TEncoderGuard encoder(ze::encodeLaunch(Mp3EncoderCommand(Bitrate, partial.Path())));
     if (!encoder.Get())
-        FailWithEngineError("无法启动编码器，输出文件没有写成");
+        FailWithEngineError(Tr("无法启动编码器，输出文件没有写成"));
 
     TakeSourceError();
     Mixer = ze::mixerCreate(MixRate, 2, ze::StreamDecode | ze::MixerEndWhenEmpty);
     if (!Mixer)
-        FailWithEngineError("无法创建混音流，合并失败");
+        FailWithEngineError(Tr("无法创建混音流，合并失败"));
     AddSource(0, false, false);
     if (!ze::encodeAttach(encoder.Get(), Mixer))
-        FailWithEngineError("无法启动编码器，输出文件没有写成");
+        FailWithEngineError(Tr("无法启动编码器，输出文件没有写成"));
 
     std::array<char, BlockBytes> block;
     bool encoderAlive = true;
@@ -86,7 +87,7 @@ void TJoinnerJoin::Encode(const std::string& output)
         if (got < 0) {
             if (ze::lastError() == ze::Ended)
                 break;
-            FailWithEngineError("读取源文件失败，输出文件没有写成");
+            FailWithEngineError(Tr("读取源文件失败，输出文件没有写成"));
         }
         Produced += static_cast<std::uint64_t>(got);
         if (OnProgress)
@@ -97,7 +98,7 @@ void TJoinnerJoin::Encode(const std::string& output)
         }
     }
     if (!Busy)
-        throw AppError("合并已中断，输出文件没有写成。");
+        throw AppError(Tr("合并已中断，输出文件没有写成。"));
 
     const bool finished = encoder.Stop();
     const int code = finished ? ze::EncoderFailed : ze::lastError();

@@ -1,6 +1,7 @@
 #include "recorder/device_list_record_input.h"
 
 #include "base/app_error.h"
+#include "base/translation.h"
 #include "engine/engine.h"
 
 #include <string>
@@ -43,7 +44,7 @@ void TDeviceListRecordInput::SelectInput(int Index, float Volume)
     if (!m_devices->Init(Index)) {
         const int code = m_devices->LastError();
         if (code != zv::engine::AlreadyInitialised)
-            throw AppError("设备初始化失败！(错误代码：" + std::to_string(code) + ")", code);
+            throw AppError(Tr("设备初始化失败！(错误代码：%s)", std::to_string(code)), code);
     }
     m_volume = Volume;
 }
@@ -54,6 +55,6 @@ bool TDeviceListRecordInput::IsMixInput(int Index)
     if (Index < 0 || Index >= static_cast<int>(devices.size()))
         return false;
     const std::string& name = devices[static_cast<std::size_t>(Index)].name;
-    return name.find("MIX") != std::string::npos || name.find("混音") != std::string::npos
+    return name.find("MIX") != std::string::npos || name.find(Verbatim("混音")) != std::string::npos
         || name.starts_with("Monitor of ");
 }

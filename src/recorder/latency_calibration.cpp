@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/audio_stream.h"
+#include "base/translation.h"
 #include "recorder/playback_in_capture.h"
 #include "recorder/record_error.h"
 #include "recorder/record_messages.h"
@@ -58,7 +59,7 @@ std::string WriteClickTrack()
     std::string name = (std::filesystem::temp_directory_path() / "zelvora-clicks-XXXXXX.wav").string();
     const int fd = mkstemps(name.data(), 4);
     if (fd < 0)
-        throw TRecordError("无法开始校准：临时文件无法写入", 0);
+        throw TRecordError(Tr("无法开始校准：临时文件无法写入"), 0);
     close(fd);
     const auto frames = static_cast<std::uint32_t>(TrackSeconds * Rate);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * Channels, 0);
@@ -86,7 +87,7 @@ std::string WriteClickTrack()
     WriteLe(out, dataBytes, 4);
     out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
     if (!out)
-        throw TRecordError("无法开始校准：临时文件无法写入", 0);
+        throw TRecordError(Tr("无法开始校准：临时文件无法写入"), 0);
     return name;
 }
 
@@ -169,9 +170,9 @@ std::optional<double> FindPattern(
 
 } // namespace
 
-const std::string TLatencyCalibration::NotHeardText
-    = "没有在所选音源里听到校准的声音，延迟没有保存。\r\r"
-      "校准只用于能听到扬声器声音的音源（麦克风对着音箱、内录线）；用耳机时不需要校准。";
+const char* const TLatencyCalibration::NotHeardText
+    = N_("没有在所选音源里听到校准的声音，延迟没有保存。\r\r"
+         "校准只用于能听到扬声器声音的音源（麦克风对着音箱、内录线）；用耳机时不需要校准。");
 
 TLatencyCalibration::TLatencyCalibration(TRecordInput& input)
     : m_input(input)
@@ -201,7 +202,7 @@ void TLatencyCalibration::Start(int source)
                 return OnBlock(capture, data, bytes);
             }));
         if (!m_capture.get())
-            throw TRecordError(RecordErrorText("无法开始录音", ze::lastError()), ze::lastError());
+            throw TRecordError(RecordErrorText(Tr("无法开始录音"), ze::lastError()), ze::lastError());
         ze::channelSetAttribute(m_capture.get(), ze::Attribute::Volume, m_input.CaptureVolume());
     } catch (...) {
         Stop();
@@ -257,7 +258,7 @@ double TLatencyCalibration::Result()
     const std::lock_guard lock(m_lock);
     const auto delay = FindPattern(FindClicks(m_levels), m_handed);
     if (!delay)
-        throw AppError(NotHeardText);
+        throw AppError(Tr(NotHeardText));
     return *delay / Rate;
 }
 

@@ -39,7 +39,7 @@ public:
     // NotHeardText when the clicks were not found in what was captured.
     double Result();
 
-    static const std::string NotHeardText;
+    static const char* const NotHeardText; // for Tr()
 
     // Where the output had the clicks' start (Frame, in capture frames),
     // measured when it had handed over Position frames of them.

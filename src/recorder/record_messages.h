@@ -1,11 +1,14 @@
 #pragma once
 // The recorder's texts, shared by the window and zelvora-cli.
 
+#include "base/translation.h"
+
 #include <string>
 
+// For Tr().
 inline constexpr const char* RecordInitFailedText
-    = "录音设备初始化失败，您可能没有安装声卡或没有启用任何录音设备。";
-inline constexpr const char* NoRecordSourceText = "找不到录音设备，无法进行录音！";
+    = N_("录音设备初始化失败，您可能没有安装声卡或没有启用任何录音设备。");
+inline constexpr const char* NoRecordSourceText = N_("找不到录音设备，无法进行录音！");
 
 // A failure of the recording hardware: the message, a line feed and
 // "(错误代码: N)" with the engine's code.

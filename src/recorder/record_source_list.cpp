@@ -1,6 +1,7 @@
 #include "recorder/record_source_list.h"
 
 #include "base/app_error.h"
+#include "base/translation.h"
 #include "engine/engine.h"
 #include "recorder/record_messages.h"
 
@@ -41,10 +42,10 @@ TRecordSourceList ReadyRecordSources(TRecordInput& input)
 {
     if (!input.Init()) {
         const int code = zv::engine::lastError();
-        throw AppError(RecordErrorText(RecordInitFailedText, code), code);
+        throw AppError(RecordErrorText(Tr(RecordInitFailedText), code), code);
     }
     TRecordSourceList list = ListRecordSources(input);
     if (list.Sources.empty())
-        throw AppError(NoRecordSourceText);
+        throw AppError(Tr(NoRecordSourceText));
     return list;
 }

@@ -3,6 +3,7 @@
 #include "base/audio_stream.h"
 #include "base/encoder_command.h"
 #include "base/file_names.h"
+#include "base/translation.h"
 #include "jobs/encoder_result.h"
 #include "recorder/record_messages.h"
 
@@ -23,7 +24,7 @@ constexpr int Channels = 2;
 constexpr std::uint64_t FrameBytes = Channels * 2;
 constexpr double BytesPerSecond = Rate * FrameBytes;
 constexpr std::size_t PullSamples = 8192;
-const std::string BackingCaption = "伴奏";
+constexpr const char* BackingCaption = N_("伴奏"); // for Tr()
 
 [[noreturn]] void FailToStart(const std::string& text, int code)
 {
@@ -52,7 +53,7 @@ TRecording::TSource TRecording::ChooseSource(int index)
     const TRecordSourceList list = ListRecordSources(m_input);
     const TRecordSource* chosen = ChosenRecordSource(list, index);
     if (!chosen)
-        throw TRecordError("未找到录音设备，无法录音", 0);
+        throw TRecordError(Tr("未找到录音设备，无法录音"), 0);
     return { chosen->Info.Index, chosen->IsMix, chosen->Info.Name };
 }
 
@@ -71,7 +72,7 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
     const bool backing = !settings.BackingFile.empty();
     std::error_code error;
     if (backing && !std::filesystem::is_regular_file(settings.BackingFile, error))
-        throw TRecordError("伴奏文件不存在，无法启用伴奏。", 0, BackingCaption);
+        throw TRecordError(Tr("伴奏文件不存在，无法启用伴奏。"), 0, Tr(BackingCaption));
 
     m_stopping = false;
     m_backingStarted = false;
@@ -135,14 +136,14 @@ ze::Handle TRecording::StartCapture()
     const ze::Handle capture = ze::recordStart(Rate, Channels, ze::RecordPause,
         [this](ze::Handle, const void* data, std::uint32_t bytes) { return OnBlock(data, bytes); });
     if (!capture)
-        FailToStart("无法开始录音", ze::lastError());
+        FailToStart(Tr("无法开始录音"), ze::lastError());
     ze::channelSetAttribute(capture, ze::Attribute::Volume, m_input.CaptureVolume());
     return capture;
 }
 
 void TRecording::StartEncoder(ze::Handle channel)
 {
-    const std::string missing = "无法开始录音\n找不到lame";
+    const std::string missing = Tr("无法开始录音\n找不到lame");
     std::string command;
     try {
         command = RecordEncoderCommand(m_partial->Path());
@@ -160,8 +161,8 @@ void TRecording::OpenBacking(std::uint32_t flags, StreamGuard& into)
     try {
         into.reset(OpenAudioStream(m_backingFile, flags, false));
     } catch (const AppError& error) {
-        throw TRecordError(std::string("打开伴奏文件失败，无法启用伴奏。\r\r") + error.what(),
-            error.engineCode(), BackingCaption);
+        throw TRecordError(Tr("打开伴奏文件失败，无法启用伴奏。\r\r%s", error.what()), error.engineCode(),
+            Tr(BackingCaption));
     }
     ze::channelSetAttribute(into.get(), ze::Attribute::Volume, m_backingVolume);
 }
@@ -302,9 +303,9 @@ void TRecording::Stop()
     if (m_stalled || seconds <= 0) {
         Abandon();
         if (m_stalled)
-            throw AppError("音源“" + m_source.Name + "”" + std::to_string(ze::CaptureStallSeconds)
-                + " 秒没有送来任何声音，录音已停止，原来的录音保持不变。");
-        throw AppError("没有录到任何声音，录音没有保存。");
+            throw AppError(Tr("音源“%s”%s 秒没有送来任何声音，录音已停止，原来的录音保持不变。",
+                m_source.Name, std::to_string(ze::CaptureStallSeconds)));
+        throw AppError(Tr("没有录到任何声音，录音没有保存。"));
     }
     const bool quit = m_encoderQuit || !ze::encodeIsActive(m_encoder->Get());
     const bool finished = m_encoder->Stop();

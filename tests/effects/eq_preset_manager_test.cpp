@@ -4,6 +4,7 @@
 #include "effects/effect_settings.h"
 #include "support/command.h"
 #include "support/file_checks.h"
+#include "support/language_scope.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -50,6 +51,24 @@ TEST(EqPresetManager, LoadKeepsInRangeValuesAndReadsEverythingElseAsDefault)
         EXPECT_EQ(preset.Index, c.index);
         EXPECT_EQ(preset.Name, c.presetName);
     }
+}
+
+TEST(EqPresetManager, EnglishNameIsShownInEnglishAndTheNameOtherwise)
+{
+    TempDir dir;
+    const std::string both = dir.file("both.zveq");
+    const std::string chineseOnly = dir.file("chinese.zveq");
+    writeBytes(both, "[desc]\nname=流行\nname[en]=Pop\n");
+    writeBytes(chineseOnly, "[desc]\nname=摇滚\n");
+    const auto nameOf = [](const std::string& file) {
+        TEqPreset preset;
+        EXPECT_TRUE(TEqPresetManager::LoadPreset(file, preset));
+        return preset.Name;
+    };
+    EXPECT_EQ(nameOf(both), "流行");
+    LanguageScope english(TLanguage::English);
+    EXPECT_EQ(nameOf(both), "Pop");
+    EXPECT_EQ(nameOf(chineseOnly), "摇滚");
 }
 
 TEST(EqPresetManager, LoadOfAMissingFileOrAFolderFailsAndLeavesTheRecord)
@@ -155,6 +174,12 @@ TEST(EqPresetManager, ShippedPresetsHoldTenInRangeBandsAndTheirOwnNames)
     for (const char* name : { "Ringtone", "Loud vocal ", "消除爆音（低音过重）", "消除爆音（音量过大）" })
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
             << "missing preset \"" << name << '"';
+
+    LanguageScope english(TLanguage::English);
+    TEqPresetManager(folder).ScanPresets(presets);
+    for (const TEqPreset& preset : presets)
+        EXPECT_TRUE(std::all_of(preset.Name.begin(), preset.Name.end(), [](char c) { return c > 0; }))
+            << "no English name: " << preset.Name;
 }
 
 } // namespace

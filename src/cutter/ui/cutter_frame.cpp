@@ -3,6 +3,7 @@
 #include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
+#include "base/translation.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
@@ -191,7 +192,7 @@ bool TCutterFrame::ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndM
 
 void TCutterFrame::btnOpenSourceClick()
 {
-    const std::string path = Dialogs().openFile("选择待剪切的音乐文件", OpenDialogFilter());
+    const std::string path = Dialogs().openFile(Tr("选择待剪切的音乐文件"), OpenDialogFilter());
     if (!path.empty())
         LoadSourceFile(path);
 }
@@ -365,9 +366,10 @@ bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& e
     // Tenths rounded up: a cut a little over the limit never reads as 40.0.
     const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(start, end, tempo) / 100));
     const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    const std::string text = "这段铃声剪切后长 " + length + " 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
-        + "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。";
-    const DialogReply reply = Dialogs().questionOrCancel("铃声太长", text, DialogReply::Yes);
+    const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
+                                "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。",
+        length);
+    const DialogReply reply = Dialogs().questionOrCancel(Tr("铃声太长"), text, DialogReply::Yes);
     if (reply == DialogReply::Cancel)
         return false;
     if (reply == DialogReply::Yes) {

@@ -3,7 +3,9 @@
 
 #include "cutter/ui/cutter_frame.h"
 
+#include "base/ui/widget_text.h"
 #include "controls/bgr_color.h"
+#include "controls/button_width.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
@@ -28,8 +30,7 @@ void TCutterFrame::CreateControls()
 {
     resize(448, 428);
 
-    GroupBox1 = Named(
-        new QGroupBox(QStringLiteral("选择音乐文件，或录制电影、游戏的声音、卡拉OK"), this), "GroupBox1");
+    GroupBox1 = Named(new QGroupBox(QTr("选择音乐文件，或录制电影、游戏的声音、卡拉OK"), this), "GroupBox1");
     GroupBox1->setGeometry(4, 0, 440, 58);
     edtSourceFile = Named(new QLineEdit(GroupBox1), "edtSourceFile");
     edtSourceFile->setGeometry(10, 24, 258, 24);
@@ -37,15 +38,15 @@ void TCutterFrame::CreateControls()
     QPalette facePalette = edtSourceFile->palette();
     facePalette.setColor(QPalette::Base, facePalette.color(QPalette::Button));
     edtSourceFile->setPalette(facePalette);
-    btnOpenSource = Named(new QPushButton(QStringLiteral("打开"), GroupBox1), "btnOpenSource");
+    btnOpenSource = Named(new QPushButton(QTr("打开"), GroupBox1), "btnOpenSource");
     btnOpenSource->setGeometry(276, 22, 76, 28);
     btnOpenSource->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    btnOpenSource->setToolTip(QStringLiteral("打开音乐文件 (Ctrl+O)"));
-    btnRecord = Named(new QPushButton(QStringLiteral("录音"), GroupBox1), "btnRecord");
+    btnOpenSource->setToolTip(QTr("打开音乐文件 (Ctrl+O)"));
+    btnRecord = Named(new QPushButton(QTr("录音"), GroupBox1), "btnRecord");
     btnRecord->setGeometry(358, 22, 76, 28);
     btnRecord->setIcon(RecordImage());
 
-    gboxSetPos = Named(new QGroupBox(QStringLiteral("设置剪切点"), this), "gboxSetPos");
+    gboxSetPos = Named(new QGroupBox(QTr("设置剪切点"), this), "gboxSetPos");
     gboxSetPos->setGeometry(4, 62, 440, 156);
     trackBarSource = Named(new TMultiSliderTrackbar(gboxSetPos), "trackBarSource");
     trackBarSource->setGeometry(6, 20, 377, 32);
@@ -59,7 +60,7 @@ void TCutterFrame::CreateControls()
     btnSourcePlay = Named(new QToolButton(gboxSetPos), "btnSourcePlay");
     btnSourcePlay->setGeometry(392, 22, 38, 26);
     btnSourcePlay->setIconSize(QSize(12, 12));
-    btnSourcePlay->setToolTip(QStringLiteral("播放/暂停 (空格)"));
+    btnSourcePlay->setToolTip(QTr("播放/暂停 (空格)"));
 
     Panel1 = Named(new QFrame(gboxSetPos), "Panel1");
     Panel1->setGeometry(268, 56, 162, 22);
@@ -67,7 +68,7 @@ void TCutterFrame::CreateControls()
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
     Panel1->setFont(tahoma);
-    Panel1->setToolTip(QStringLiteral("← →：播放位置后退、前进 1 秒（按住 Shift：0.1 秒）"));
+    Panel1->setToolTip(QTr("← →：播放位置后退、前进 1 秒（按住 Shift：0.1 秒）"));
     lbCurrentTime = Named(new QLabel(QStringLiteral("00:00.000"), Panel1), "lbCurrentTime");
     lbCurrentTime->setGeometry(2, 3, 72, 16);
     lbCurrentTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -76,18 +77,18 @@ void TCutterFrame::CreateControls()
     lbTotalTime = Named(new QLabel(QStringLiteral("00:00.000"), Panel1), "lbTotalTime");
     lbTotalTime->setGeometry(87, 3, 72, 16);
 
-    btnStartPoint = Named(new QPushButton(QStringLiteral("设为开始"), gboxSetPos), "btnStartPoint");
+    btnStartPoint = Named(new QPushButton(QTr("设为开始"), gboxSetPos), "btnStartPoint");
     btnStartPoint->setGeometry(10, 86, 88, 28);
     btnStartPoint->setIcon(PointImage(true));
-    btnStartPoint->setToolTip(QStringLiteral("将当前播放位置设为开始 (B)"));
+    btnStartPoint->setToolTip(QTr("将当前播放位置设为开始 (B)"));
     edtStartPoint = Named(new QLineEdit(gboxSetPos), "edtStartPoint");
     edtStartPoint->setGeometry(102, 88, 84, 24);
     spinStartPoint = Named(new TSpinButton(gboxSetPos), "spinStartPoint");
     spinStartPoint->setGeometry(186, 88, 17, 24);
-    btnEndPoint = Named(new QPushButton(QStringLiteral("设为结束"), gboxSetPos), "btnEndPoint");
+    btnEndPoint = Named(new QPushButton(QTr("设为结束"), gboxSetPos), "btnEndPoint");
     btnEndPoint->setGeometry(224, 86, 88, 28);
     btnEndPoint->setIcon(PointImage(false));
-    btnEndPoint->setToolTip(QStringLiteral("将当前播放位置设为结束 (N)"));
+    btnEndPoint->setToolTip(QTr("将当前播放位置设为结束 (N)"));
     edtEndPoint = Named(new QLineEdit(gboxSetPos), "edtEndPoint");
     edtEndPoint->setGeometry(316, 88, 84, 24);
     spinEndPoint = Named(new TSpinButton(gboxSetPos), "spinEndPoint");
@@ -102,8 +103,9 @@ void TCutterFrame::CreateControls()
     trackBarSeg->setGeometry(10, 124, 121, 24);
     trackBarSeg->setRange(0, 30);
     trackBarSeg->setPageStep(0);
-    btnSegPlay = Named(new QPushButton(QStringLiteral("片段试听"), gboxSetPos), "btnSegPlay");
-    btnSegPlay->setGeometry(136, 121, 88, 28);
+    btnSegPlay = Named(new QPushButton(QTr("片段试听"), gboxSetPos), "btnSegPlay");
+    // Nothing stands to its right: it grows with a longer text.
+    btnSegPlay->setGeometry(136, 121, FittingWidth(*btnSegPlay, 88), 28);
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);
@@ -130,8 +132,8 @@ void TCutterFrame::CreateWaveform()
     waveSource = Named(new TWaveformView(*trackBarSource, gboxSetPos), "waveSource");
     const QRect bar = trackBarSource->geometry();
     waveSource->setGeometry(bar.x(), bar.y(), bar.width(), WaveHeight);
-    waveSource->setToolTip(QStringLiteral(
-        "单击把播放位置移到这里；拖动绿色标记设置剪切点（按住 Shift 对齐过零点）；Ctrl+滚轮缩放"));
+    waveSource->setToolTip(
+        QTr("单击把播放位置移到这里；拖动绿色标记设置剪切点（按住 Shift 对齐过零点）；Ctrl+滚轮缩放"));
     for (QWidget* child : findChildren<QWidget*>()) {
         QWidget* parent = child->parentWidget();
         if (child != waveSource && (parent == this || parent == GroupBox1 || parent == gboxSetPos))

@@ -1,6 +1,8 @@
 #include "cutter/ui/effect_group.h"
 
 #include "base/time_text.h"
+#include "base/ui/widget_text.h"
+#include "controls/button_width.h"
 #include "controls/object_name.h"
 #include "effects/effect_manager.h"
 #include "effects/ui/equalizer_form.h"
@@ -121,25 +123,25 @@ void TEffectGroup::SetEqualizerWindow(TEqualizerForm* window)
 void TEffectGroup::CreateControls()
 {
     resize(440, 110);
-    gboxEffect = Named(new QGroupBox(QStringLiteral("音效处理"), this), "gboxEffect");
+    gboxEffect = Named(new QGroupBox(QTr("音效处理"), this), "gboxEffect");
     gboxEffect->setGeometry(0, 0, 440, 110);
     // Over the group's caption, so the switch reads as the caption.
-    checkEffect = Named(new QCheckBox(QStringLiteral("音效处理"), this), "checkEffect");
+    checkEffect = Named(new QCheckBox(QTr("音效处理"), this), "checkEffect");
     checkEffect->setGeometry(0, 0, 90, 18);
     checkEffect->setAutoFillBackground(true);
 
-    const QString gainHint = QStringLiteral("试听时可边听边调整");
-    checkGain = Named(new QCheckBox(QStringLiteral("增大音量"), gboxEffect), "checkGain");
+    const QString gainHint = QTr("试听时可边听边调整");
+    checkGain = Named(new QCheckBox(QTr("增大音量"), gboxEffect), "checkGain");
     checkGain->setGeometry(12, 24, 84, 22);
     checkGain->setToolTip(gainHint);
     cbGain = DropDownList(gboxEffect, "cbGain", TableTexts(GainDbTable), DefaultGainIndex);
     cbGain->setGeometry(98, 22, 64, 24);
     cbGain->setToolTip(gainHint);
-    lbGain = Named(new QLabel(QStringLiteral("分贝"), gboxEffect), "lbGain");
+    lbGain = Named(new QLabel(QTr("分贝"), gboxEffect), "lbGain");
     lbGain->setGeometry(166, 24, 30, 22);
 
-    const QString tempoHint = QStringLiteral("加快或减慢播放速度，试听时可边听边调整");
-    checkTempo = Named(new QCheckBox(QStringLiteral("速度控制"), gboxEffect), "checkTempo");
+    const QString tempoHint = QTr("加快或减慢播放速度，试听时可边听边调整");
+    checkTempo = Named(new QCheckBox(QTr("速度控制"), gboxEffect), "checkTempo");
     checkTempo->setGeometry(212, 24, 84, 22);
     checkTempo->setToolTip(tempoHint);
     cbTempo = DropDownList(gboxEffect, "cbTempo", TableTexts(TempoPercentTable), DefaultTempoIndex);
@@ -148,27 +150,28 @@ void TEffectGroup::CreateControls()
     lbTempo = Named(new QLabel(QStringLiteral("%"), gboxEffect), "lbTempo");
     lbTempo->setGeometry(366, 24, 20, 22);
 
-    checkFadeIn = Named(new QCheckBox(QStringLiteral("淡入"), gboxEffect), "checkFadeIn");
+    checkFadeIn = Named(new QCheckBox(QTr("淡入"), gboxEffect), "checkFadeIn");
     checkFadeIn->setGeometry(12, 52, 84, 22);
     cbFadeIn = DropDownList(gboxEffect, "cbFadeIn",
         { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0", "8.0", "15", "20" }, DefaultFadeIndex);
     cbFadeIn->setGeometry(98, 50, 64, 24);
-    lbFadeIn = Named(new QLabel(QStringLiteral("秒"), gboxEffect), "lbFadeIn");
+    lbFadeIn = Named(new QLabel(QTr("秒"), gboxEffect), "lbFadeIn");
     lbFadeIn->setGeometry(166, 52, 30, 22);
 
-    checkFadeOut = Named(new QCheckBox(QStringLiteral("淡出"), gboxEffect), "checkFadeOut");
+    checkFadeOut = Named(new QCheckBox(QTr("淡出"), gboxEffect), "checkFadeOut");
     checkFadeOut->setGeometry(212, 52, 84, 22);
     cbFadeOut = DropDownList(gboxEffect, "cbFadeOut",
         { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0" }, DefaultFadeIndex);
     cbFadeOut->setGeometry(298, 50, 64, 24);
-    lbFadeOut = Named(new QLabel(QStringLiteral("秒"), gboxEffect), "lbFadeOut");
+    lbFadeOut = Named(new QLabel(QTr("秒"), gboxEffect), "lbFadeOut");
     lbFadeOut->setGeometry(366, 52, 30, 22);
 
-    checkEQ = Named(new QCheckBox(QStringLiteral("均衡器（消除爆音）"), gboxEffect), "checkEQ");
+    checkEQ = Named(new QCheckBox(QTr("均衡器（消除爆音）"), gboxEffect), "checkEQ");
     checkEQ->setGeometry(12, 80, 180, 22);
-    checkEQ->setToolTip(QStringLiteral("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
-    btnEffectPlay = Named(new QPushButton(QStringLiteral("音效试听"), gboxEffect), "btnEffectPlay");
-    btnEffectPlay->setGeometry(298, 77, 88, 28);
+    checkEQ->setToolTip(QTr("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
+    btnEffectPlay = Named(new QPushButton(QTr("音效试听"), gboxEffect), "btnEffectPlay");
+    // Nothing stands to its right: it grows with a longer text.
+    btnEffectPlay->setGeometry(298, 77, FittingWidth(*btnEffectPlay, 88), 28);
 }
 
 void TEffectGroup::ConnectEvents()

@@ -1,5 +1,6 @@
 #include "cutter/ui/effect_preview.h"
 
+#include "base/ui/widget_text.h"
 #include "cutter/ui/effect_group.h"
 #include "effects/effect_player.h"
 
@@ -36,7 +37,7 @@ void TEffectPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
         }
         m_group.SetLiveManager(&m_player->Manager);
     }
-    m_group.btnEffectPlay->setText(QStringLiteral("停止"));
+    m_group.btnEffectPlay->setText(QTr("停止"));
     m_playing(true);
     m_group.FillEffectManager(m_player->Manager);
     m_player->PlaySegment(startMs, endMs);
@@ -49,7 +50,7 @@ void TEffectPreview::Stop()
             m_player->Pause();
         m_player->RemoveRangeSync();
     }
-    m_group.btnEffectPlay->setText(QStringLiteral("音效试听"));
+    m_group.btnEffectPlay->setText(QTr("音效试听"));
     m_playing(false);
     Lock(false);
 }

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
+#include "base/ui/widget_text.h"
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
@@ -23,7 +24,7 @@
 #include <filesystem>
 
 TOutputGroup::TOutputGroup(QWidget* parent)
-    : QGroupBox(QStringLiteral("输出"), parent)
+    : QGroupBox(QTr("输出"), parent)
 {
     CreateControls();
     ConnectEvents();
@@ -34,11 +35,10 @@ void TOutputGroup::CreateControls()
     setObjectName(QStringLiteral("gboxOut"));
     resize(440, 84);
 
-    radioOutAsSource
-        = Named(new QRadioButton(QStringLiteral("输出到源文件所在的目录"), this), "radioOutAsSource");
+    radioOutAsSource = Named(new QRadioButton(QTr("输出到源文件所在的目录"), this), "radioOutAsSource");
     radioOutAsSource->setGeometry(10, 22, 164, 24);
     radioOutAsSource->setChecked(true);
-    radioOutToUserDefine = Named(new QRadioButton(QStringLiteral("指定目录"), this), "radioOutToUserDefine");
+    radioOutToUserDefine = Named(new QRadioButton(QTr("指定目录"), this), "radioOutToUserDefine");
     radioOutToUserDefine->setGeometry(176, 22, 80, 24);
     edtOutDir = Named(new QLineEdit(this), "edtOutDir");
     edtOutDir->setGeometry(258, 22, 172, 24);
@@ -47,12 +47,12 @@ void TOutputGroup::CreateControls()
     m_browseOutDir
         = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
 
-    m_outFileNameLabel = new QLabel(QStringLiteral("输出文件名："), this);
+    m_outFileNameLabel = new QLabel(QTr("输出文件名："), this);
     m_outFileNameLabel->setGeometry(10, 52, 72, 24);
     edtOutFileName = Named(new QLineEdit(this), "edtOutFileName");
     edtOutFileName->setGeometry(82, 52, 122, 24);
     m_outFileNameLabel->setBuddy(edtOutFileName);
-    m_bitrateLabel = new QLabel(QStringLiteral("比特率："), this);
+    m_bitrateLabel = new QLabel(QTr("比特率："), this);
     m_bitrateLabel->setGeometry(210, 52, 48, 24);
     cbBitrate = Named(new QComboBox(this), "cbBitrate");
     cbBitrate->setGeometry(258, 52, 58, 24);
@@ -66,11 +66,11 @@ void TOutputGroup::CreateControls()
 
     btnExecute = Named(new QToolButton(this), "btnExecute");
     btnExecute->setGeometry(350, 50, 80, 28);
-    btnExecute->setText(QStringLiteral("开始剪切"));
+    btnExecute->setText(QTr("开始剪切"));
     btnExecute->setPopupMode(QToolButton::MenuButtonPopup);
     pMenuOutputFormat = Named(new QMenu(this), "pMenuOutputFormat");
     miMp3 = Named(pMenuOutputFormat->addAction(QStringLiteral("Mp3")), "miMp3");
-    miM4r = Named(pMenuOutputFormat->addAction(QStringLiteral("m4r (iPhone铃声)")), "miM4r");
+    miM4r = Named(pMenuOutputFormat->addAction(QTr("m4r (iPhone铃声)")), "miM4r");
     // The checked item is the format a click cuts to.
     auto* formats = new QActionGroup(pMenuOutputFormat);
     for (QAction* item : { miMp3, miM4r }) {
@@ -100,8 +100,8 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
     if (!name.empty())
         name = WithFormatExtension(name, format);
     SaveFileRequest request;
-    request.title = "请指定输出文件的存放位置和文件名";
-    request.filter = "Mp3 files (*.mp3)|*.mp3|iPhone 铃声 (*.m4r)|*.m4r";
+    request.title = Tr("请指定输出文件的存放位置和文件名");
+    request.filter = Tr("Mp3 files (*.mp3)|*.mp3|iPhone 铃声 (*.m4r)|*.m4r");
     request.defaultExt = FormatExtension(format);
     // A name given in the dialog with another extension is written with the
     // format's too: the dialog's overwrite question was not about that file.
@@ -113,14 +113,14 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
     std::string folder;
     if (radioOutAsSource->isChecked()) {
         if (sourceFile.empty())
-            throw AppError("系统异常，源文件为空。");
+            throw AppError(Tr("系统异常，源文件为空。"));
         folder = OutputFolderBesideSource(sourceFile);
         if (folder.empty())
-            throw AppError("系统异常，无法解析目录名。请直接指定输出目录。");
+            throw AppError(Tr("系统异常，无法解析目录名。请直接指定输出目录。"));
     } else {
         folder = edtOutDir->text().toStdString();
         if (folder.empty()) {
-            Dialogs().message("请指定输出文件的存放目录");
+            Dialogs().message(Tr("请指定输出文件的存放目录"));
             request.fileName = name;
             return chosen();
         }
@@ -130,7 +130,7 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
         return chosen();
     }
     if (!IsValidFileName(name)) {
-        Dialogs().message("输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
+        Dialogs().message(Tr("输出文件名不能包含如下字符：\r \\ / : * ? \" < > |"));
         return {};
     }
     const std::string full = JoinOutputPath(folder, name);
@@ -149,8 +149,7 @@ int TOutputGroup::SelectedBitrate() const
 void TOutputGroup::SetDefaultOutputName(const std::string& sourcePath)
 {
     const std::string fileName = std::filesystem::path(sourcePath).filename().string();
-    edtOutFileName->setText(
-        fileName.empty() ? QString() : QString::fromStdString("[铃]" + ChangeFileExt(fileName, ".mp3")));
+    edtOutFileName->setText(fileName.empty() ? QString() : QTr("[铃]%s", ChangeFileExt(fileName, ".mp3")));
 }
 
 void TOutputGroup::EnableForSource(bool loaded)
@@ -202,7 +201,7 @@ void TOutputGroup::radioOutToUserDefineClick()
 
 void TOutputGroup::BrowseOutDir()
 {
-    const std::string folder = Dialogs().chooseFolder("请选择剪切文件的存放目录。");
+    const std::string folder = Dialogs().chooseFolder(Tr("请选择剪切文件的存放目录。"));
     if (!folder.empty())
         edtOutDir->setText(QString::fromStdString(folder));
 }
@@ -211,8 +210,8 @@ void TOutputGroup::cbBitrateMouseEnter()
 {
     if (cbBitrate->view()->isVisible())
         return;
-    Hint1->ShowHint(cbBitrate, QStyle::SP_MessageBoxInformation, QStringLiteral("比特率"),
-        QStringLiteral("数值越大音质越好，生成的文件也越大；\r\r反之则音质较差，文件较小。"), 8000);
+    Hint1->ShowHint(cbBitrate, QStyle::SP_MessageBoxInformation, QTr("比特率"),
+        QTr("数值越大音质越好，生成的文件也越大；\r\r反之则音质较差，文件较小。"), 8000);
 }
 
 void TOutputGroup::cbBitrateMouseLeave()

@@ -1,5 +1,6 @@
 #include "cutter/ui/segment_preview.h"
 
+#include "base/ui/widget_text.h"
 #include "cutter/cut_points.h"
 #include "jobs/player.h"
 
@@ -25,8 +26,7 @@ TSegmentPreview::TSegmentPreview(const std::unique_ptr<TPlayer>& player, QSlider
     , m_timer(timerSeg)
     , m_readPoints(std::move(readPoints))
 {
-    m_thumb.setToolTip(
-        QStringLiteral("片段试听的进度。拖动滑块选择从片段的哪里开始试听，试听时拖动则跳到那里"));
+    m_thumb.setToolTip(QTr("片段试听的进度。拖动滑块选择从片段的哪里开始试听，试听时拖动则跳到那里"));
 }
 
 std::uint32_t TSegmentPreview::ThumbMs(std::uint32_t startMs, std::uint32_t endMs) const
@@ -47,7 +47,7 @@ void TSegmentPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
             return;
         }
     }
-    m_button.setText(QStringLiteral("停止"));
+    m_button.setText(QTr("停止"));
     m_timer.start();
     m_player->PlayRange(startMs, endMs, from);
 }
@@ -57,7 +57,7 @@ void TSegmentPreview::Stop()
     if (!m_player || !m_player->Playing())
         return;
     m_player->Pause();
-    m_button.setText(QStringLiteral("片段试听"));
+    m_button.setText(QTr("片段试听"));
     m_timer.stop();
     m_thumb.setValue(0);
     m_player->RemoveRangeSync();

@@ -2,6 +2,7 @@
 
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
+#include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "effects/effect_settings.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr const char* PresetFilter = "均衡器配置 (*.zveq)|*.zveq";
+constexpr const char* PresetFilter = N_("均衡器配置 (*.zveq)|*.zveq"); // for Tr()
 
 int BandX(int band)
 {
@@ -49,7 +50,7 @@ TEqualizerForm::TEqualizerForm(TPreferenceDataModule& preferences, std::string p
     , PresetManager(std::move(presetFolder))
 {
     setObjectName(QStringLiteral("EqualizerForm"));
-    setWindowTitle(QStringLiteral("音调均衡器"));
+    setWindowTitle(QTr("音调均衡器"));
     // Closing hides the window; the program lives on with its main window.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(WindowFont());
@@ -70,44 +71,42 @@ void TEqualizerForm::FormCreate()
 void TEqualizerForm::CreateFixedControls()
 {
     popLoad = Named(new QMenu(this), QStringLiteral("popLoad"));
-    QAction* miLoadFromFile
-        = Named(popLoad->addAction(QStringLiteral("从文件载入")), QStringLiteral("miLoadFromFile"));
-    QAction* miLoadDefault
-        = Named(popLoad->addAction(QStringLiteral("默认")), QStringLiteral("miLoadDefault"));
+    QAction* miLoadFromFile = Named(popLoad->addAction(QTr("从文件载入")), QStringLiteral("miLoadFromFile"));
+    QAction* miLoadDefault = Named(popLoad->addAction(QTr("默认")), QStringLiteral("miLoadDefault"));
     btnLoad = Named(new QToolButton(this), QStringLiteral("btnLoad"));
-    btnLoad->setText(QStringLiteral("载入(&L)"));
+    btnLoad->setText(QTr("载入(&L)"));
     btnLoad->setGeometry(320, 16, 73, 25);
     btnLoad->setPopupMode(QToolButton::MenuButtonPopup);
     btnLoad->setMenu(popLoad);
 
     popSave = Named(new QMenu(this), QStringLiteral("popSave"));
-    QAction* miSaveToFile
-        = Named(popSave->addAction(QStringLiteral("保存到文件")), QStringLiteral("miSaveToFile"));
-    QAction* miSaveAsDefault
-        = Named(popSave->addAction(QStringLiteral("默认")), QStringLiteral("miSaveAsDefault"));
+    QAction* miSaveToFile = Named(popSave->addAction(QTr("保存到文件")), QStringLiteral("miSaveToFile"));
+    QAction* miSaveAsDefault = Named(popSave->addAction(QTr("默认")), QStringLiteral("miSaveAsDefault"));
     btnSave = Named(new QToolButton(this), QStringLiteral("btnSave"));
-    btnSave->setText(QStringLiteral("保存(&S)"));
+    btnSave->setText(QTr("保存(&S)"));
     btnSave->setGeometry(320, 56, 73, 25);
     btnSave->setPopupMode(QToolButton::MenuButtonPopup);
     btnSave->setMenu(popSave);
 
-    btnZeroAll = Named(new QPushButton(QStringLiteral("全部清零"), this), QStringLiteral("btnZeroAll"));
+    btnZeroAll = Named(new QPushButton(QTr("全部清零"), this), QStringLiteral("btnZeroAll"));
     btnZeroAll->setGeometry(320, 136, 75, 25);
 
     Panel1 = Named(new QFrame(this), QStringLiteral("Panel1"));
     Panel1->setGeometry(0, height() - 41, width(), 41);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label1 = Named(new QLabel(QStringLiteral("预设:"), Panel1), QStringLiteral("Label1"));
+    Label1 = Named(new QLabel(QTr("预设:"), Panel1), QStringLiteral("Label1"));
     Label1->move(8, 14);
     Label1->adjustSize();
     cbPresets = Named(new QComboBox(Panel1), QStringLiteral("cbPresets"));
     cbPresets->setGeometry(46, 10, 187, 21);
-    Label2 = Named(new QLabel(QStringLiteral("要消除爆音请点击预设列表"), Panel1), QStringLiteral("Label2"));
-    Label2->move(248, 14);
+    Label2 = Named(new QLabel(QTr("要消除爆音请点击预设列表"), Panel1), QStringLiteral("Label2"));
+    // The rest of the panel, in two lines where one is too short.
+    Label2->setGeometry(248, 2, Panel1->width() - 248 - 4, Panel1->height() - 4);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setWordWrap(true);
     QPalette blue = Label2->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label2->setPalette(blue);
-    Label2->adjustSize();
 
     connect(btnLoad, &QToolButton::clicked, this, &TEqualizerForm::miLoadFromFileClick);
     connect(miLoadFromFile, &QAction::triggered, this, &TEqualizerForm::miLoadFromFileClick);
@@ -254,12 +253,12 @@ void TEqualizerForm::btnZeroAllClick()
 
 void TEqualizerForm::miLoadFromFileClick()
 {
-    const std::string file = Dialogs().openFile("Open preset", PresetFilter);
+    const std::string file = Dialogs().openFile("Open preset", Tr(PresetFilter));
     if (file.empty())
         return;
     TEqPreset preset;
     if (!PresetManager.LoadPreset(file, preset)) {
-        Dialogs().message("打开失败");
+        Dialogs().message(Tr("打开失败"));
         return;
     }
     SetBands(preset.Bands);
@@ -268,7 +267,7 @@ void TEqualizerForm::miLoadFromFileClick()
 
 void TEqualizerForm::miSaveToFileClick()
 {
-    const std::string file = Dialogs().saveFile({ "Save preset", PresetFilter, "zveq", "", "" });
+    const std::string file = Dialogs().saveFile({ "Save preset", Tr(PresetFilter), "zveq", "", "" });
     if (file.empty())
         return;
     TEqPreset preset;

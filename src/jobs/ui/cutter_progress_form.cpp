@@ -1,5 +1,7 @@
 #include "jobs/ui/cutter_progress_form.h"
 
+#include "base/ui/widget_text.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,12 +10,12 @@
 
 TCutterProgressForm::TCutterProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
-    , lbText(new QLabel(QStringLiteral("正在剪切，请稍等……"), this))
+    , lbText(new QLabel(QTr("正在剪切，请稍等……"), this))
     , lbPercent(new QLabel(QStringLiteral("0%"), this))
     , Image1(new QLabel(this))
     , ProgressBar1(new QProgressBar(this))
 {
-    setWindowTitle(QStringLiteral("正在剪切"));
+    setWindowTitle(QTr("正在剪切"));
     setFixedSize(339, 153);
     setModal(false);
 

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/data_folder.h"
+#include "base/translation.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -39,6 +40,6 @@ std::string OutputFolderBesideSource(const std::string& sourcePath)
         return folder.string();
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (music.isEmpty() || !QDir().mkpath(music))
-        throw AppError("无法创建音乐目录：" + music.toStdString() + "。请直接指定输出目录。");
+        throw AppError(Tr("无法创建音乐目录：%s。请直接指定输出目录。", music.toStdString()));
     return music.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "jobs/ui/widget_job_host.h"
 
 #include "base/dialogs_service.h"
+#include "base/translation.h"
 #include "jobs/ui/cutter_progress_form.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ void TWidgetJobHost::ShowFile(const std::string& path)
     // show it; without either the user is told where the file is.
     const auto openFolder = [folder, file, opener = m_folderOpener] {
         if (!(opener ? opener(folder) : QDesktopServices::openUrl(folder)))
-            Dialogs().message("无法打开文件所在的目录。文件保存在：\r" + file.toStdString());
+            Dialogs().message(Tr("无法打开文件所在的目录。文件保存在：\r%s", file.toStdString()));
     };
     QDBusConnection bus = m_fileManagerBus ? *m_fileManagerBus : QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/messages.h"
 #include "base/time_text.h"
+#include "base/ui/widget_text.h"
 #include "joiner/file_seconds.h"
 
 #include <QHeaderView>
@@ -33,8 +34,7 @@ private:
 TJoinFileList::TJoinFileList(QWidget* parent)
     : QTreeWidget(parent)
 {
-    setHeaderLabels(
-        { QStringLiteral("文件名"), QStringLiteral("时长"), QStringLiteral("毫秒"), QStringLiteral("路径") });
+    setHeaderLabels({ QTr("文件名"), QTr("时长"), QTr("毫秒"), QTr("路径") });
     setColumnWidth(ColumnName, 200);
     setColumnWidth(ColumnDuration, 80);
     setColumnHidden(ColumnMs, true);
@@ -66,7 +66,7 @@ void TJoinFileList::AddFile(const std::string& path)
     try {
         seconds = FileSeconds(path);
     } catch (const AppError& error) {
-        ShowWarning("文件打开失败", error.what());
+        ShowWarning(Tr("文件打开失败"), error.what());
         return;
     }
     auto* row = new QTreeWidgetItem(this);
@@ -90,7 +90,7 @@ void TJoinFileList::MoveFocusedRow(int step, const char* noRowText)
 {
     QTreeWidgetItem* row = currentItem();
     if (!row) {
-        ShowInfo("提示", noRowText);
+        ShowInfo(Tr("提示"), Tr(noRowText));
         return;
     }
     QTreeWidgetItem* neighbour = topLevelItem(indexOfTopLevelItem(row) + step);

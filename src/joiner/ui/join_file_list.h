@@ -25,7 +25,8 @@ public:
     // AddFile for each file in order, with one repaint at the end.
     void AddFiles(const std::vector<std::string>& files);
     // Moves the focused row step rows up (-1) or down (1), where there is
-    // room; it stays selected. Without a focused row, tells noRowText.
+    // room; it stays selected. Without a focused row, tells noRowText (a
+    // text for Tr()).
     void MoveFocusedRow(int step, const char* noRowText);
     // Removes the selected row, else the focused one, and selects the row
     // that then has the focus.

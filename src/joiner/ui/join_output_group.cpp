@@ -3,6 +3,7 @@
 #include "base/dialogs_service.h"
 #include "base/file_names.h"
 #include "base/messages.h"
+#include "base/ui/widget_text.h"
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
 #include "jobs/output_path.h"
@@ -32,7 +33,7 @@ QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
 } // namespace
 
 TJoinOutputGroup::TJoinOutputGroup(QWidget* parent)
-    : QGroupBox(QStringLiteral("输出"), parent)
+    : QGroupBox(QTr("输出"), parent)
 {
     CreateControls();
     ConnectEvents();
@@ -43,11 +44,10 @@ void TJoinOutputGroup::CreateControls()
     setObjectName(QStringLiteral("gboxOut"));
     resize(440, 100);
 
-    radioOutAsSource
-        = Named(new QRadioButton(QStringLiteral("输出到第一个文件所在的目录"), this), "radioOutAsSource");
+    radioOutAsSource = Named(new QRadioButton(QTr("输出到第一个文件所在的目录"), this), "radioOutAsSource");
     radioOutAsSource->setGeometry(10, 18, 200, 24);
     radioOutAsSource->setChecked(true);
-    radioOutToUserDefine = Named(new QRadioButton(QStringLiteral("指定目录"), this), "radioOutToUserDefine");
+    radioOutToUserDefine = Named(new QRadioButton(QTr("指定目录"), this), "radioOutToUserDefine");
     radioOutToUserDefine->setGeometry(214, 18, 80, 24);
     edtOutDir = Named(new QLineEdit(this), "edtOutDir");
     edtOutDir->setGeometry(10, 44, 330, 24);
@@ -56,11 +56,11 @@ void TJoinOutputGroup::CreateControls()
     m_browseOutDir
         = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
 
-    QLabel* nameLabel = Label(QStringLiteral("输出文件名："), this, QRect(10, 70, 72, 24));
+    QLabel* nameLabel = Label(QTr("输出文件名："), this, QRect(10, 70, 72, 24));
     edtOutFileName = Named(new QLineEdit(this), "edtOutFileName");
     edtOutFileName->setGeometry(82, 70, 118, 24);
     nameLabel->setBuddy(edtOutFileName);
-    QLabel* bitrateLabel = Label(QStringLiteral("比特率："), this, QRect(206, 70, 48, 24));
+    QLabel* bitrateLabel = Label(QTr("比特率："), this, QRect(206, 70, 48, 24));
     cbBitrate = Named(new QComboBox(this), "cbBitrate");
     for (const char* kbps :
         { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" })
@@ -72,7 +72,7 @@ void TJoinOutputGroup::CreateControls()
 
     btnExecute = Named(new QToolButton(this), "btnExecute");
     btnExecute->setGeometry(350, 18, 80, 76);
-    btnExecute->setText(QStringLiteral("开始合并"));
+    btnExecute->setText(QTr("开始合并"));
     btnExecute->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnExecute->setIconSize(QSize(32, 32));
     btnExecute->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -102,7 +102,7 @@ void TJoinOutputGroup::radioOutToUserDefineClick()
 
 void TJoinOutputGroup::BrowseOutDir()
 {
-    const std::string folder = Dialogs().chooseFolder("请选择合并文件的存放目录。");
+    const std::string folder = Dialogs().chooseFolder(Tr("请选择合并文件的存放目录。"));
     if (!folder.empty())
         edtOutDir->setText(QString::fromStdString(folder));
 }
@@ -121,8 +121,8 @@ bool TJoinOutputGroup::eventFilter(QObject* watched, QEvent* event)
 void TJoinOutputGroup::edtOutFileNameMouseEnter()
 {
     if (TrimBlanks(edtOutFileName->text().toStdString()).empty())
-        Hint1->ShowHint(edtOutFileName, QStyle::SP_MessageBoxInformation, QStringLiteral("文件名"),
-            QStringLiteral("不填则自动生成。"), 8000);
+        Hint1->ShowHint(
+            edtOutFileName, QStyle::SP_MessageBoxInformation, QTr("文件名"), QTr("不填则自动生成。"), 8000);
 }
 
 void TJoinOutputGroup::edtOutFileNameMouseLeave()
@@ -157,7 +157,7 @@ std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& 
 
     if (!folder.empty() && !name.empty()) {
         if (!IsValidFileName(name)) {
-            ShowWarning("文件名无效", "输出文件名不能包含如下字符：\r \\ / : * ? \" < > |");
+            ShowWarning(Tr("文件名无效"), Tr("输出文件名不能包含如下字符：\r \\ / : * ? \" < > |"));
             return {};
         }
         const std::string output = JoinOutputPath(folder, name);
@@ -168,11 +168,11 @@ std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& 
 
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-        ShowInfo("目录不存在", "目录不存在：" + folder + "，请重新选择输出目录。");
+        ShowInfo(Tr("目录不存在"), Tr("目录不存在：%s，请重新选择输出目录。", folder));
         folder.clear();
     }
     SaveFileRequest request;
-    request.title = "请指定输出文件的存放位置和文件名";
+    request.title = Tr("请指定输出文件的存放位置和文件名");
     request.filter = "Mp3 files (*.mp3)|*.mp3";
     request.defaultExt = "mp3";
     request.folder = folder.empty() ? folder : JoinOutputPath(folder, "");

@@ -1,5 +1,6 @@
 #include "joiner/ui/join_runner.h"
 
+#include "base/translation.h"
 #include "jobs/job_host.h"
 #include "jobs/windows_restorer.h"
 #include "joiner/joinner_join.h"
@@ -18,7 +19,7 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
     const TWindowsRestorer restorer(m_host);
     m_host.DisableWindows();
     m_host.SetProgress(0);
-    m_host.SetTexts("合并", "正在合并，请稍等……");
+    m_host.SetTexts(Tr("合并"), Tr("正在合并，请稍等……"));
     m_host.ShowProgress();
 
     m_servicedAt = 0;
@@ -28,7 +29,7 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
 
     // Nothing stands behind the question.
     m_host.HideProgress();
-    if (m_host.AskShowFile("合并完成", CompletionQuestion("合并完成", output)))
+    if (m_host.AskShowFile(Tr("合并完成"), CompletionQuestion(Tr("合并完成"), output)))
         m_host.ShowFile(output);
 }
 

@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "base/ui/dropped_files.h"
+#include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "engine/engine.h"
 #include "joiner/join_output_name.h"
@@ -101,7 +102,7 @@ void TJoinnerFrame::CreateControls()
     setFixedSize(448, 428);
     btnAddFile = Named(new QToolButton(this), "btnAddFile");
     btnAddFile->setGeometry(4, 2, 120, 30);
-    btnAddFile->setText(QStringLiteral("添加音乐文件"));
+    btnAddFile->setText(QTr("添加音乐文件"));
     btnAddFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnAddFile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAddFile->setAutoRaise(true);
@@ -119,38 +120,38 @@ void TJoinnerFrame::CreateListButtons()
         auto* button = Named(new QToolButton(this), name);
         button->setGeometry(414, 36 + row * 34, 30, 30);
         button->setIcon(style()->standardIcon(icon));
-        button->setToolTip(QString::fromUtf8(hint));
+        button->setToolTip(QTr(hint));
         button->setAutoRaise(true);
         return button;
     };
-    btnPlaySelect = sideButton("btnPlaySelect", QStyle::SP_MediaPlay, "播放选中的文件", 0);
-    stopPlaySelect = sideButton("stopPlaySelect", QStyle::SP_MediaStop, "停止播放", 1);
-    btnUp = sideButton("btnUp", QStyle::SP_ArrowUp, "上移", 2);
-    btnDown = sideButton("btnDown", QStyle::SP_ArrowDown, "下移", 3);
-    ToolButton5 = sideButton("ToolButton5", QStyle::SP_DialogCancelButton, "移除选中的文件", 4);
-    ToolButton6 = sideButton("ToolButton6", QStyle::SP_TrashIcon, "清空文件列表", 5);
+    btnPlaySelect = sideButton("btnPlaySelect", QStyle::SP_MediaPlay, N_("播放选中的文件"), 0);
+    stopPlaySelect = sideButton("stopPlaySelect", QStyle::SP_MediaStop, N_("停止播放"), 1);
+    btnUp = sideButton("btnUp", QStyle::SP_ArrowUp, N_("上移"), 2);
+    btnDown = sideButton("btnDown", QStyle::SP_ArrowDown, N_("下移"), 3);
+    ToolButton5 = sideButton("ToolButton5", QStyle::SP_DialogCancelButton, N_("移除选中的文件"), 4);
+    ToolButton6 = sideButton("ToolButton6", QStyle::SP_TrashIcon, N_("清空文件列表"), 5);
 }
 
 void TJoinnerFrame::CreateOptionsGroup()
 {
-    gboxOptions = Named(new QGroupBox(QStringLiteral("合并选项"), this), "gboxOptions");
+    gboxOptions = Named(new QGroupBox(QTr("合并选项"), this), "gboxOptions");
     gboxOptions->setGeometry(4, 242, 440, 78);
-    Label(QStringLiteral("前后衔接时："), gboxOptions, QRect(10, 22, 74, 24));
-    Label(QStringLiteral("淡入淡出"), gboxOptions, QRect(84, 22, 50, 24));
+    Label(QTr("前后衔接时："), gboxOptions, QRect(10, 22, 74, 24));
+    Label(QTr("淡入淡出"), gboxOptions, QRect(84, 22, 50, 24));
     cbFade = TimingList(gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, DefaultJoinFade);
     cbFade->setGeometry(134, 22, 56, 24);
-    Label(QStringLiteral("秒"), gboxOptions, QRect(194, 22, 14, 24));
-    Label(QStringLiteral("间隔"), gboxOptions, QRect(222, 22, 26, 24));
+    Label(QTr("秒"), gboxOptions, QRect(194, 22, 14, 24));
+    Label(QTr("间隔"), gboxOptions, QRect(222, 22, 26, 24));
     cbSilence = TimingList(gboxOptions, "cbSilence",
         { "-5", "-4", "-3", "-2", "-1", "-0.5", "0", "0.5", "1", "2", "3", "4", "5" }, DefaultJoinGap);
     cbSilence->setGeometry(250, 22, 60, 24);
-    Label(QStringLiteral("秒"), gboxOptions, QRect(314, 22, 14, 24));
-    lbOverlapNote = Named(
-        Label(QStringLiteral("小于０时，前后重叠"), gboxOptions, QRect(250, 50, 120, 20)), "lbOverlapNote");
+    Label(QTr("秒"), gboxOptions, QRect(314, 22, 14, 24));
+    lbOverlapNote
+        = Named(Label(QTr("小于０时，前后重叠"), gboxOptions, QRect(250, 50, 120, 20)), "lbOverlapNote");
     lbOverlapNote->setEnabled(false);
-    btnPreview = Named(new QPushButton(QStringLiteral("试听"), gboxOptions), "btnPreview");
+    btnPreview = Named(new QPushButton(QTr("试听"), gboxOptions), "btnPreview");
     btnPreview->setGeometry(350, 20, 80, 28);
-    btnPreview->setToolTip(QStringLiteral("按上面的淡入淡出和间隔试听合并的效果"));
+    btnPreview->setToolTip(QTr("按上面的淡入淡出和间隔试听合并的效果"));
     lbPreviewTime = Named(Label({}, gboxOptions, QRect(10, 50, 230, 20)), "lbPreviewTime");
 }
 
@@ -207,7 +208,7 @@ void TJoinnerFrame::SavePreferences(TPreferenceDataModule& preferences) const
 
 void TJoinnerFrame::btnAddFileClick()
 {
-    AddFiles(Dialogs().openFiles("添加要合并的文件", OpenDialogFilter()));
+    AddFiles(Dialogs().openFiles(Tr("添加要合并的文件"), OpenDialogFilter()));
 }
 
 void TJoinnerFrame::AddFiles(const std::vector<std::string>& files)
@@ -238,12 +239,12 @@ void TJoinnerFrame::AddFile(const std::string& path)
 
 void TJoinnerFrame::btnUpClick()
 {
-    lvSourceFile->MoveFocusedRow(-1, "请在列表里选中要上移的文件。");
+    lvSourceFile->MoveFocusedRow(-1, N_("请在列表里选中要上移的文件。"));
 }
 
 void TJoinnerFrame::btnDownClick()
 {
-    lvSourceFile->MoveFocusedRow(1, "请在列表里选中要下移的文件。");
+    lvSourceFile->MoveFocusedRow(1, N_("请在列表里选中要下移的文件。"));
 }
 
 void TJoinnerFrame::ToolButton5Click()
@@ -257,7 +258,7 @@ void TJoinnerFrame::ToolButton6Click()
     if (count == 0)
         return;
     if (!Dialogs().question(
-            "清空文件列表", "要把列表里的 " + std::to_string(count) + " 个文件全部移除吗？", false))
+            Tr("清空文件列表"), Tr("要把列表里的 %s 个文件全部移除吗？", std::to_string(count)), false))
         return;
     lvSourceFile->clear();
 }
@@ -321,7 +322,7 @@ void TJoinnerFrame::StartPreview()
 {
     const TJoinTask task = BuildTask();
     if (task.Files.empty()) {
-        ShowInfo("列表为空", "请先添加要合并的文件");
+        ShowInfo(Tr("列表为空"), Tr("请先添加要合并的文件"));
         return;
     }
     SetPreviewing(true);
@@ -348,7 +349,7 @@ void TJoinnerFrame::SetPreviewing(bool on)
 {
     cbFade->setEnabled(!on);
     cbSilence->setEnabled(!on);
-    btnPreview->setText(on ? QStringLiteral("停止") : QStringLiteral("试听"));
+    btnPreview->setText(on ? QTr("停止") : QTr("试听"));
 }
 
 // --- The join ---
@@ -372,7 +373,7 @@ void TJoinnerFrame::ExecuteJoin()
 {
     const TJoinTask task = BuildTask();
     if (task.Files.empty()) {
-        ShowInfo("列表为空", "请先添加要合并的文件");
+        ShowInfo(Tr("列表为空"), Tr("请先添加要合并的文件"));
         return;
     }
     const std::string output = ResolveOutputPath(task.Files);

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/error_report.h"
 #include "base/time_text.h"
+#include "base/ui/widget_text.h"
 #include "joiner/joinner_player.h"
 
 #include <QLabel>
@@ -50,9 +51,8 @@ void TMixPreview::Stop()
 void TMixPreview::ShowPosition()
 {
     const double played = std::min(m_player.PositionSeconds(), m_mixSeconds);
-    m_position.setText(
-        QString::fromStdString("正在试听 " + SecondsToTimeText(static_cast<std::int32_t>(played)) + " / "
-            + SecondsToTimeText(static_cast<std::int32_t>(std::lround(m_mixSeconds)))));
+    m_position.setText(QTr("正在试听 %s / %s", SecondsToTimeText(static_cast<std::int32_t>(played)),
+        SecondsToTimeText(static_cast<std::int32_t>(std::lround(m_mixSeconds)))));
 }
 
 void TMixPreview::HidePosition()

@@ -3,6 +3,7 @@
 #include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
+#include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "recorder/ui/volume_edit.h"
 #include "settings/preference_data_module.h"
@@ -17,18 +18,18 @@
 TBackingTrackGroup::TBackingTrackGroup(QWidget* parent)
     : QWidget(parent)
 {
-    cbAccomp = Named(new QCheckBox(QStringLiteral("启用背景音乐(伴奏、卡拉OK)："), this), "cbAccomp");
+    cbAccomp = Named(new QCheckBox(QTr("启用背景音乐(伴奏、卡拉OK)："), this), "cbAccomp");
     cbAccomp->setGeometry(0, 0, 260, 22);
     edtAccomp = Named(new QLineEdit(this), "edtAccomp");
     edtAccomp->setGeometry(0, 26, 300, 24);
-    edtAccomp->setToolTip(QStringLiteral("请点击右侧按钮选择伴奏音乐文件"));
+    edtAccomp->setToolTip(QTr("请点击右侧按钮选择伴奏音乐文件"));
     QAction* browse
         = edtAccomp->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    m_volumeLabel = Named(new QLabel(QStringLiteral("伴奏音量："), this), "lbAccompVolume");
+    m_volumeLabel = Named(new QLabel(QTr("伴奏音量："), this), "lbAccompVolume");
     m_volumeLabel->setGeometry(308, 0, 64, 22);
     edtAccompVolume = VolumeEdit("edtAccompVolume", 100, this);
     edtAccompVolume->setGeometry(308, 26, 64, 24);
-    edtAccompVolume->setToolTip(QStringLiteral("伴奏音量(10～100)"));
+    edtAccompVolume->setToolTip(QTr("伴奏音量(10～100)"));
     m_volumeLabel->setBuddy(edtAccompVolume);
 
     connect(browse, &QAction::triggered, this, Reporting([this](bool) { edtAccompBrowse(); }));
@@ -67,7 +68,7 @@ void TBackingTrackGroup::cbAccompClick()
 
 void TBackingTrackGroup::edtAccompBrowse()
 {
-    const std::string path = Dialogs().openFile("选择背景音乐(伴奏)", OpenDialogFilter());
+    const std::string path = Dialogs().openFile(Tr("选择背景音乐(伴奏)"), OpenDialogFilter());
     if (!path.empty())
         edtAccomp->setText(QString::fromStdString(path));
 }

@@ -3,6 +3,8 @@
 #include "base/app_error.h"
 #include "base/error_report.h"
 #include "base/messages.h"
+#include "base/ui/widget_text.h"
+#include "controls/button_width.h"
 #include "controls/object_name.h"
 #include "recorder/record_error.h"
 #include "recorder/record_messages.h"
@@ -14,10 +16,13 @@
 
 namespace {
 
-const std::string CalibrateCaption = "校准";
+constexpr const char* CalibrateCaption = N_("校准"); // for Tr()
 // The clicks take about four seconds to play and arrive; a source that
 // sends in bursts a little longer. One that takes longer has failed.
 constexpr auto CalibrationLimit = std::chrono::seconds(15);
+
+// The row's width in the recorder window.
+constexpr int RowWidth = 372;
 
 } // namespace
 
@@ -25,19 +30,22 @@ TRecordSourceGroup::TRecordSourceGroup(TRecordInput& input, QWidget* parent)
     : QWidget(parent)
     , m_calibration(input)
 {
-    QLabel* label = Named(new QLabel(QStringLiteral("音源："), this), "lbInput");
+    QLabel* label = Named(new QLabel(QTr("音源："), this), "lbInput");
     label->setGeometry(0, 6, 44, 20);
-    cbInput = Named(new QComboBox(this), "cbInput");
-    cbInput->setGeometry(44, 2, 200, 24);
-    label->setBuddy(cbInput);
+    // From the right: the button as wide as its text needs, the latency with
+    // room for four digits in either language, the list takes the rest.
+    m_calibrateButton = Named(new QPushButton(QTr("校准"), this), "btnCalibrate");
+    const int buttonWidth = FittingWidth(*m_calibrateButton, 52);
+    m_calibrateButton->setGeometry(RowWidth - buttonWidth, 0, buttonWidth, 28);
     m_latencyLabel = Named(new QLabel(this), "lbLatency");
-    m_latencyLabel->setGeometry(248, 6, 72, 20);
+    m_latencyLabel->setGeometry(m_calibrateButton->x() - 92, 6, 92, 20);
     m_latencyLabel->setToolTip(
-        QStringLiteral("带伴奏录音时，伴奏按这个延迟与录到的声音对齐：校准测得的，或声音服务器给出的"));
-    m_calibrateButton = Named(new QPushButton(QStringLiteral("校准"), this), "btnCalibrate");
-    m_calibrateButton->setGeometry(320, 0, 52, 28);
-    m_calibrateButton->setToolTip(QStringLiteral(
-        "放出几声“嗒”，在这个音源里找到它们，量出从扬声器到音源的延迟（麦克风对着音箱、内录线时用）"));
+        QTr("带伴奏录音时，伴奏按这个延迟与录到的声音对齐：校准测得的，或声音服务器给出的"));
+    cbInput = Named(new QComboBox(this), "cbInput");
+    cbInput->setGeometry(44, 2, m_latencyLabel->x() - 4 - 44, 24);
+    label->setBuddy(cbInput);
+    m_calibrateButton->setToolTip(
+        QTr("放出几声“嗒”，在这个音源里找到它们，量出从扬声器到音源的延迟（麦克风对着音箱、内录线时用）"));
     m_calibrateTimer = Named(new QTimer(this), "TimerCalibrate");
     m_calibrateTimer->setInterval(100);
 
@@ -86,8 +94,7 @@ std::optional<double> TRecordSourceGroup::CalibratedRoundTrip() const
 void TRecordSourceGroup::ShowRoundTrip()
 {
     const auto calibrated = CalibratedRoundTrip();
-    m_latencyLabel->setText(
-        calibrated ? QString::fromStdString(LatencyText(*calibrated)) : QStringLiteral("延迟 自动"));
+    m_latencyLabel->setText(calibrated ? QString::fromStdString(LatencyText(*calibrated)) : QTr("延迟 自动"));
 }
 
 void TRecordSourceGroup::ShowRoundTripUsed(std::optional<double> seconds)
@@ -112,12 +119,12 @@ void TRecordSourceGroup::btnCalibrateClick()
     try {
         m_calibration.Start(index);
     } catch (const TRecordError& error) {
-        ShowWarning(CalibrateCaption, error.what());
+        ShowWarning(Tr(CalibrateCaption), error.what());
         return;
     }
     m_calibrating = true;
     m_calibrationStart = std::chrono::steady_clock::now();
-    m_latencyLabel->setText(QStringLiteral("校准中…"));
+    m_latencyLabel->setText(QTr("校准中…"));
     SetChoosable(m_choosable, m_calibratable);
     m_calibrateTimer->start();
     emit CalibratingChanged(true);
@@ -144,5 +151,5 @@ void TRecordSourceGroup::EndCalibration()
     SetChoosable(m_choosable, m_calibratable);
     emit CalibratingChanged(false);
     if (!failure.empty())
-        ShowWarning(CalibrateCaption, failure);
+        ShowWarning(Tr(CalibrateCaption), failure);
 }

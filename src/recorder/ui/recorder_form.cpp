@@ -6,6 +6,7 @@
 #include "base/error_report.h"
 #include "base/messages.h"
 #include "base/time_text.h"
+#include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
 #include "engine/engine.h"
@@ -27,12 +28,13 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
-constexpr const char* ErrorCaption = "错误";
+constexpr const char* ErrorCaption = N_("错误"); // for Tr()
 
 QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent, int x, int y)
 {
@@ -58,7 +60,7 @@ TRecorderForm::TRecorderForm(PostToGui post, QWidget* parent, std::unique_ptr<TR
     , m_recording(*Input)
 {
     setObjectName(QStringLiteral("RecorderForm"));
-    setWindowTitle(QStringLiteral("录音"));
+    setWindowTitle(QTr("录音"));
     setFont(WindowFont());
     setFixedSize(396, 289);
     CreateControls();
@@ -81,17 +83,16 @@ TRecorderForm::~TRecorderForm()
 
 void TRecorderForm::CreateControls()
 {
-    Label2 = NamedLabel("Label2", QStringLiteral("(1) 要录电影、游戏、其他播放器里的声音"), this, 12, 12);
-    Label5 = NamedLabel("Label5", QStringLiteral("请选择带有\"Mix\"、\"混音\"等字样的音源"), this, 30, 32);
-    lbFAQ = NamedLabel("lbFAQ", QStringLiteral("录不到声音？ 点此查看常见问题指南。"), this, 30, 52);
+    Label2 = NamedLabel("Label2", QTr("(1) 要录电影、游戏、其他播放器里的声音"), this, 12, 12);
+    Label5 = NamedLabel("Label5", QTr("请选择带有\"Mix\"、\"混音\"等字样的音源"), this, 30, 32);
+    lbFAQ = NamedLabel("lbFAQ", QTr("录不到声音？ 点此查看常见问题指南。"), this, 30, 52);
     QFont underlined = lbFAQ->font();
     underlined.setUnderline(true);
     lbFAQ->setFont(underlined);
     SetTextColour(lbFAQ, Qt::blue);
     lbFAQ->setCursor(Qt::PointingHandCursor);
     lbFAQ->adjustSize();
-    Label3 = NamedLabel(
-        "Label3", QStringLiteral("(2) 录音完成后点击\"剪切\"按钮回到主界面进行裁剪处理"), this, 12, 72);
+    Label3 = NamedLabel("Label3", QTr("(2) 录音完成后点击\"剪切\"按钮回到主界面进行裁剪处理"), this, 12, 72);
     Image1 = Named(new QLabel(this), "Image1");
     Image1->setGeometry(336, 10, 48, 48);
     Image1->setPixmap(MicrophoneImage());
@@ -102,26 +103,28 @@ void TRecorderForm::CreateControls()
     m_sources = Named(new TRecordSourceGroup(*Input, this), "Sources");
     m_sources->setGeometry(12, 158, 372, 28);
 
-    m_volumeLabel = NamedLabel("lbVolume", QStringLiteral("音量："), this, 12, 196);
+    m_volumeLabel = NamedLabel("lbVolume", QTr("音量："), this, 12, 196);
     edtVolume = VolumeEdit("edtVolume", 40, this);
-    edtVolume->setGeometry(56, 192, 64, 24);
-    edtVolume->setToolTip(QStringLiteral("如果录制的音乐声音太大、有爆音，请将录音音量调小后再录"));
+    // After its label, however long the label reads.
+    edtVolume->setGeometry(std::max(56, m_volumeLabel->geometry().right() + 5), 192, 64, 24);
+    edtVolume->setToolTip(QTr("如果录制的音乐声音太大、有爆音，请将录音音量调小后再录"));
     m_volumeLabel->setBuddy(edtVolume);
-    m_volumeNote = NamedLabel("lbVolumeNote", QStringLiteral("录音音量，10～100"), this, 128, 196);
+    m_volumeNote
+        = NamedLabel("lbVolumeNote", QTr("录音音量，10～100"), this, edtVolume->geometry().right() + 9, 196);
     SetTextColour(m_volumeNote, Qt::gray);
 
-    m_timeLabel = NamedLabel("lbTimeLabel", QStringLiteral("时长："), this, 12, 228);
+    m_timeLabel = NamedLabel("lbTimeLabel", QTr("时长："), this, 12, 228);
     lbTime = Named(new QLabel(QStringLiteral("5:20"), this), "lbTime");
     lbTime->setGeometry(56, 224, 84, 24);
     lbTime->setAlignment(Qt::AlignCenter);
     LevelMeter = Named(new TLevelMeter(this), "LevelMeter");
     LevelMeter->setGeometry(148, 224, 236, 24);
 
-    btnRecord = Named(new QPushButton(QStringLiteral("录音"), this), "btnRecord");
+    btnRecord = Named(new QPushButton(QTr("录音"), this), "btnRecord");
     btnRecord->setGeometry(62, 254, 80, 28);
-    btnPlay = Named(new QPushButton(QStringLiteral("试听"), this), "btnPlay");
+    btnPlay = Named(new QPushButton(QTr("试听"), this), "btnPlay");
     btnPlay->setGeometry(158, 254, 80, 28);
-    btnCut = Named(new QPushButton(QStringLiteral("剪切"), this), "btnCut");
+    btnCut = Named(new QPushButton(QTr("剪切"), this), "btnCut");
     btnCut->setGeometry(254, 254, 80, 28);
 
     TimerRecord = Named(new QTimer(this), "TimerRecord");
@@ -189,7 +192,7 @@ void TRecorderForm::SavePreferences(TPreferenceDataModule& preferences) const
 
 void TRecorderForm::ShowError(const std::string& text)
 {
-    Dialogs().show(ErrorCaption, text, DialogIcon::Error);
+    Dialogs().show(Tr(ErrorCaption), text, DialogIcon::Error);
 }
 
 void TRecorderForm::SetState(TRecordState state)
@@ -212,9 +215,9 @@ void TRecorderForm::SetState(TRecordState state)
         LevelMeter->Clear();
     }
 
-    btnRecord->setText(recording ? QStringLiteral("停止") : QStringLiteral("录音"));
+    btnRecord->setText(recording ? QTr("停止") : QTr("录音"));
     btnRecord->setEnabled(!listening && !calibrating);
-    btnPlay->setText(listening ? QStringLiteral("停止") : QStringLiteral("试听"));
+    btnPlay->setText(listening ? QTr("停止") : QTr("试听"));
     btnPlay->setEnabled((state == TRecordState::Recorded || listening) && !calibrating);
     btnCut->setEnabled(state == TRecordState::Recorded && !calibrating);
     if (state == TRecordState::Recorded)
@@ -234,7 +237,7 @@ void TRecorderForm::btnRecordClick()
 void TRecorderForm::StartRecording()
 {
     if (m_sources->Sources().Sources.empty()) {
-        ShowError("未找到录音设备，无法录音");
+        ShowError(Tr("未找到录音设备，无法录音"));
         return;
     }
     TRecordingSettings settings;
@@ -246,7 +249,7 @@ void TRecorderForm::StartRecording()
         settings.BackingVolume = m_backing->Volume();
         // An empty name would record without the track the user asked for.
         if (settings.BackingFile.empty()) {
-            ShowWarning("伴奏", "伴奏文件不存在，无法启用伴奏。");
+            ShowWarning(Tr("伴奏"), Tr("伴奏文件不存在，无法启用伴奏。"));
             return;
         }
     }
@@ -393,9 +396,11 @@ bool TRecorderForm::eventFilter(QObject* watched, QEvent* event)
 
 void TRecorderForm::lbFAQClick()
 {
-    const QString page = QString::fromStdString(DataFolder() + "help/recording.html");
+    const char* file
+        = CurrentLanguage() == TLanguage::English ? "help/recording.en.html" : "help/recording.html";
+    const QString page = QString::fromStdString(DataFolder() + file);
     if (!QFileInfo::exists(page)) {
-        Dialogs().message("找不到录音帮助页面：" + page.toStdString());
+        Dialogs().message(Tr("找不到录音帮助页面：%s", page.toStdString()));
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(page));

@@ -19,6 +19,7 @@
 #include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
+#include "support/language_scope.h"
 #include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
@@ -190,6 +191,28 @@ TEST_F(RecorderFormTest, PrepareFailsWithTheReasonWhenNothingCanBeRecorded)
     }
 }
 
+// A few of the window's texts, in the language chosen before it was built.
+TEST_F(RecorderFormTest, TextsReadInTheProgramsLanguage)
+{
+    struct Case {
+        TLanguage language;
+        std::vector<QString> texts; // title, btnRecord, btnCut, cbAccomp, btnCalibrate
+    };
+    for (const Case& c :
+        { Case { TLanguage::Chinese, { "录音", "录音", "剪切", "启用背景音乐(伴奏、卡拉OK)：", "校准" } },
+            Case { TLanguage::English,
+                { "Record", "Record", "Cut", "Backing track (karaoke):", "Calibrate" } } }) {
+        SCOPED_TRACE(c.language == TLanguage::Chinese ? "Chinese" : "English");
+        const LanguageScope language(c.language);
+        const std::unique_ptr<TRecorderForm> form = Form(std::make_unique<FakeInput>());
+        EXPECT_EQ(form->windowTitle(), c.texts[0]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnRecord")->text(), c.texts[1]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnCut")->text(), c.texts[2]);
+        EXPECT_EQ(zvtest::Child<QCheckBox>(form.get(), "cbAccomp")->text(), c.texts[3]);
+        EXPECT_EQ(zvtest::Child<QPushButton>(form.get(), "btnCalibrate")->text(), c.texts[4]);
+    }
+}
+
 TEST_F(RecorderFormTest, PreparedWindowListsTheSourcesAndWaitsIdle)
 {
     const auto form = Form(std::make_unique<FakeInput>());
@@ -291,17 +314,22 @@ TEST_F(RecorderFormTest, DeviceThatCannotBeInitialisedIsReportedAndNothingStarts
     EXPECT_FALSE(std::filesystem::exists(form->GetRecordPath()));
 }
 
-TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPage)
+TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPageInTheProgramsLanguage)
 {
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    const auto form = Form(std::make_unique<FakeInput>());
-    QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const std::string page = DataFolder() + "help/recording.html";
-    EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
-    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
-    EXPECT_TRUE(dialogs->boxes.empty());
+    for (const auto& [language, file] : { std::pair { TLanguage::Chinese, "help/recording.html" },
+             std::pair { TLanguage::English, "help/recording.en.html" } }) {
+        SCOPED_TRACE(file);
+        LanguageScope scope(language);
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const auto form = Form(std::make_unique<FakeInput>());
+        QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const std::string page = DataFolder() + file;
+        EXPECT_EQ(opened.urls, QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(page)) });
+        EXPECT_TRUE(std::filesystem::is_regular_file(page)) << "the build ships the page";
+        EXPECT_TRUE(dialogs->boxes.empty());
+    }
 }
 
 // The window against a private sound server (a null sink, whose monitor is
