@@ -17,9 +17,12 @@
 #include "settings/language_preference.h"
 #include "settings/preference_data_module.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -44,6 +47,16 @@ std::vector<std::string> QtUiLanguages()
 // job has finished.
 void CloseOnSignal(TMainForm& window)
 {
+    // A message or file dialog waiting for an answer would hold the window
+    // open until someone answers: it is answered as Escape would (nothing is
+    // written or replaced), and the window is closed once the code that asked
+    // has carried on.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (qobject_cast<QMessageBox*>(modal) || qobject_cast<QFileDialog*>(modal)) {
+        static_cast<QDialog*>(modal)->reject();
+        QTimer::singleShot(200, &window, [&window] { CloseOnSignal(window); });
+        return;
+    }
     if (!window.close()) {
         QTimer::singleShot(200, &window, [&window] { CloseOnSignal(window); });
         return;
