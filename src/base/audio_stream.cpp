@@ -60,6 +60,6 @@ engine::Handle OpenAudioStream(const std::string& fileName, std::uint32_t flags,
     const std::string codeText = "(" + std::to_string(code) + ")";
     // No file is at fault without a sound card.
     if (code == engine::NotInitialised)
-        throw AppError(Tr("初始化失败，请检查是否安装了声卡及其驱动程序。") + codeText, code);
+        throw AppError(Tr("初始化失败，请检查是否安装了声卡及其驱动程序。%s", codeText), code);
     throw AppError(Tr("文件打开失败：%s %s %s", OpenFailureReason(code, fileName), fileName, codeText), code);
 }
