@@ -15,7 +15,6 @@ public:
     // The translation of text; nullptr when the catalogue has none. The
     // pointer lives as long as the catalogue.
     const char* Find(const char* text) const;
-    std::size_t Size() const { return m_translations.size(); }
 
 private:
     std::unordered_map<std::string, std::string> m_translations;

@@ -28,6 +28,13 @@
 
 namespace {
 
+// The commands that play aloud cannot run without the sound device.
+void RequireSoundDevice(const TEngineSession& engine)
+{
+    if (!engine.Opened())
+        throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
+}
+
 // The program's messages break lines with carriage returns, which on a
 // terminal would write over the line: each run of them becomes one newline.
 std::string TerminalText(const std::string& text)
@@ -72,8 +79,7 @@ int Run(const std::vector<std::string>& args)
     if (args.front() == "play") {
         const TPlayOptions options = ParsePlayOptions(rest);
         const TEngineSession engine(zv::engine::DefaultDevice);
-        if (!engine.Opened())
-            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
+        RequireSoundDevice(engine);
         return RunPlay(options);
     }
     if (args.front() == "sources") {
@@ -86,16 +92,14 @@ int Run(const std::vector<std::string>& args)
         // A backing track is played aloud, for the singer or for a mix source to hear.
         const TEngineSession engine(
             options.Backing.empty() ? zv::engine::NoSoundDevice : zv::engine::DefaultDevice);
-        if (!engine.Opened())
-            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
+        RequireSoundDevice(engine);
         return RunRecord(options);
     }
     if (args.front() == "calibrate") {
         const TCalibrateOptions options = ParseCalibrateOptions(rest);
         // The clicks are played aloud for the source to hear.
         const TEngineSession engine(zv::engine::DefaultDevice);
-        if (!engine.Opened())
-            throw AppError(Tr("无法打开声音设备，请检查是否安装了声卡及其驱动程序。"));
+        RequireSoundDevice(engine);
         return RunCalibrate(options);
     }
     throw TUsageError(Tr("未知的命令：%s", args.front()));

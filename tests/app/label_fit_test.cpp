@@ -6,6 +6,7 @@
 #include "base/data_folder.h"
 #include "base/time_text.h"
 #include "base/ui/widget_text.h"
+#include "controls/button_width.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/cutter_progress_form.h"
 #include "recorder/record_messages.h"
@@ -90,18 +91,6 @@ int TextWidth(const QLabel* label)
     return width;
 }
 
-// The width the button's text and icon need with the style's margin and
-// frame: its size hint without the least width some styles give any button.
-int PushButtonWidth(const QPushButton* button)
-{
-    int width = button->fontMetrics().horizontalAdvance(button->text());
-    if (!button->icon().isNull())
-        width += button->iconSize().width() + 4; // the spacing Qt draws between them
-    const QStyle* style = button->style();
-    return width + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
-        + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-}
-
 int ComboTextRoom(const QComboBox* combo)
 {
     QStyleOptionComboBox option;
@@ -134,7 +123,8 @@ std::vector<std::string> LayoutFaults(const QWidget& window)
             else if (label->pixmap().isNull())
                 tooWide(label, label->text(), TextWidth(label), room.width());
         } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
-            tooWide(push, push->text(), PushButtonWidth(push), push->width());
+            // Without the least width some styles give any button with a text.
+            tooWide(push, push->text(), FittingWidth(*push, 0), push->width());
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
             tooWide(button, button->text(), button->sizeHint().width(), button->width());
         } else if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
