@@ -19,10 +19,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QIcon>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -47,13 +45,12 @@ std::vector<std::string> QtUiLanguages()
 // job has finished.
 void CloseOnSignal(TMainForm& window)
 {
-    // A message or file dialog waiting for an answer would hold the window
-    // open until someone answers: it is answered as Escape would (nothing is
-    // written or replaced), and the window is closed once the code that asked
-    // has carried on.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (qobject_cast<QMessageBox*>(modal) || qobject_cast<QFileDialog*>(modal)) {
-        static_cast<QDialog*>(modal)->reject();
+    // A dialog waiting for an answer would hold the window open until
+    // someone answers: it is answered as Escape would (nothing is written or
+    // replaced; the recorder keeps a take in progress), and the window is
+    // closed once the code that asked has carried on.
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        modal->reject();
         QTimer::singleShot(200, &window, [&window] { CloseOnSignal(window); });
         return;
     }

@@ -140,12 +140,26 @@ bool CaptureStream::timing(RecordTiming& timing)
     if (!m_device)
         return fail(Ended, false);
     const CaptureTiming device = m_device->timing();
-    timing.nowFrame = device.delivered;
+    timing.nowFrame = device.nowFrame.value_or(device.delivered);
     timing.inputLatency = device.inputLatency.value_or(-1.0);
-    timing.outputLatency = device.outputLatency.value_or(-1.0);
-    if (device.inputLatency)
-        timing.nowFrame += static_cast<std::int64_t>(std::lround(*device.inputLatency * m_info.rate));
+    timing.playAlongFrame = device.playAlongFrame.value_or(-1);
     return true;
+}
+
+bool CaptureStream::playAlong(std::shared_ptr<Channel> source, int queueMs)
+{
+    if (!m_device)
+        return fail(Ended, false);
+    // On the device's thread, which holds no lock of ours: the source's lock
+    // is its own (a channel of its own, in no mixer).
+    const bool playing = m_device->playAlong(queueMs, [source](std::int16_t* frames, std::size_t count) {
+        const std::lock_guard lock(source->mutex());
+        if (source->freed())
+            return;
+        source->getData(
+            frames, static_cast<std::uint32_t>(count * static_cast<std::size_t>(source->frameBytes())));
+    });
+    return playing || fail(NoDevice, false);
 }
 
 std::optional<std::uint64_t> CaptureStream::waitForData(std::chrono::milliseconds timeout)

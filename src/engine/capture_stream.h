@@ -71,6 +71,10 @@ public:
     std::uint64_t bufferedBytes() const;
     // The channel's lock held. False with Ended once stopped.
     bool timing(RecordTiming& timing);
+    // The channel's lock held: plays source through the device (see
+    // recordPlayAlong), which holds it from then on. False with NoDevice
+    // when the device cannot, Ended once stopped.
+    bool playAlong(std::shared_ptr<Channel> source, int queueMs);
 
     // Any thread, no lock held: waits up to timeout for bytes to read and
     // returns how many there are (0 at the timeout), or nullopt once the

@@ -341,15 +341,19 @@ std::int64_t recordGetAvailable(Handle capture);
 // Where a capture stands in time, for placing what the output plays against
 // what the source hears. Frames count as the capture's position counts them.
 struct RecordTiming {
-    // The capture's frame the source takes in at this moment: the frames
-    // delivered so far (read or waiting), plus those on their way when the
-    // sound server tells the capture's latency.
+    // The capture's frame the source takes in at this moment: by the sound
+    // server's timing (its indexes and its source's latency, asked afresh),
+    // or without a server the frames delivered so far (read or waiting).
     std::int64_t nowFrame = 0;
-    // The sound server's figures, -1 when there is none: seconds from the
-    // source taking a frame in until the capture delivers it, and from the
-    // engine's output handing a frame to its playback stream until it sounds.
+    // Seconds within which the sound the source has taken in so far is
+    // delivered: what it holds now, or the latency it is configured for (a
+    // source that sends in blocks holds up to that) where that is longer, as
+    // the server tells; -1 without a server.
     double inputLatency = -1;
-    double outputLatency = -1;
+    // The play-along's frame (recordPlayAlong) that the server's output takes
+    // at the same moment; -1 without a play-along, or before the output has
+    // taken any of it.
+    std::int64_t playAlongFrame = -1;
 };
 // Any thread; asks the sound server, a few milliseconds. BadHandle for
 // anything but a capture; Ended once it has stopped.
@@ -359,6 +363,20 @@ bool recordGetTiming(Handle capture, RecordTiming& timing);
 // has stopped (or is freed meanwhile) with nothing left, or with BadHandle
 // for anything but a capture.
 std::int64_t recordWaitData(Handle capture, std::uint32_t timeoutMs);
+// Plays channel aloud on the sound server's default output beside the
+// capture, on the capture's own connection, so where each of its frames
+// sounds is known on the capture's clock (RecordTiming::playAlongFrame). The
+// channel must be a decode channel at the capture's rate and channel count;
+// the capture pulls it from then on (read it nowhere else; it plays silence
+// once it ends) and keeps it until the capture is freed. It starts and
+// pauses with the capture. The server keeps about queueMs of it queued:
+// little where its timing must follow it closely (its output then plays in
+// small blocks, the steps its timing moves by), more where only the sound
+// counts (a loaded machine then does not starve it). Before the capture
+// starts; once. BadHandle; BadParameter for a playable channel, another
+// format or a queue outside 10..2000 ms; NoDevice when the capture is not the
+// sound server's (SDL's captures cannot).
+bool recordPlayAlong(Handle capture, Handle channel, std::uint32_t queueMs);
 
 // Encoders. The command line is split into words like a shell would split
 // them (double quotes group, nothing is expanded) and the program is started

@@ -2,8 +2,10 @@
 
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/pulse_timing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv::engine {
 namespace {
@@ -11,8 +13,6 @@ namespace {
 // About 23 ms at 44.1 kHz: the block the server is asked to hand over, so
 // the meter and a recording's end follow the sound closely.
 constexpr std::uint32_t BlockFrames = 1024;
-// The readings of the server's figure the capture's latency rests on.
-constexpr std::size_t LatencyReadings = 8;
 
 } // namespace
 
@@ -39,9 +39,10 @@ PulseCapture::PulseCapture(
 
 PulseCapture::~PulseCapture()
 {
+    const PulseConnection::Lock lock(*m_connection);
+    m_playAlong.reset();
     if (!m_stream)
         return;
-    const PulseConnection::Lock lock(*m_connection);
     const PulseLibrary& pa = m_connection->pa();
     pa.stream_set_read_callback(m_stream, nullptr, nullptr);
     pa.stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -63,8 +64,8 @@ bool PulseCapture::connect(const std::string& source)
     attributes.fragsize = BlockFrames * frameBytes;
     // A stream that follows its source elsewhere would go on recording
     // another source than the one chosen: it ends with its source instead.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY
-        | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
 
     const PulseConnection::Lock lock(*m_connection);
     m_stream = pa.stream_new(m_connection->context(), "Zelvora recording", &spec, nullptr);
@@ -84,6 +85,15 @@ bool PulseCapture::connect(const std::string& source)
     }
 }
 
+bool PulseCapture::playAlong(int queueMs, Pull pull)
+{
+    const PulseConnection::Lock lock(*m_connection);
+    if (m_playAlong || m_startUs)
+        return false;
+    m_playAlong = PulsePlayAlong::open(*m_connection, m_rate, m_channels, queueMs, std::move(pull));
+    return m_playAlong != nullptr;
+}
+
 void PulseCapture::onState(pa_stream*, void* self)
 {
     static_cast<PulseCapture*>(self)->m_connection->signal();
@@ -92,69 +102,142 @@ void PulseCapture::onState(pa_stream*, void* self)
 void PulseCapture::onRead(pa_stream* stream, std::size_t, void* self)
 {
     auto* capture = static_cast<PulseCapture*>(self);
+    if (capture->m_startFrame) {
+        capture->drain();
+        return;
+    }
+    // The start is the frame the source took in at the first resume, which
+    // the server tells once sound has come: a source that renders ahead or
+    // in bursts hands over frames of before it first. Until it is known,
+    // the sound waits in the stream.
+    if (!capture->m_startUs || capture->m_startAsked)
+        return;
     const PulseLibrary& pa = capture->m_connection->pa();
-    const auto frameBytes = static_cast<std::size_t>(2 * capture->m_channels);
+    capture->m_startAsked = true;
+    if (pa_operation* operation = pa.stream_update_timing_info(stream, &PulseCapture::onStartTiming, self))
+        pa.operation_unref(operation);
+    else
+        onStartTiming(stream, 0, self);
+}
+
+void PulseCapture::drain()
+{
+    const PulseLibrary& pa = m_connection->pa();
+    const auto frameBytes = static_cast<std::size_t>(2 * m_channels);
+    // A source that sends in bursts is handed on in blocks all the same,
+    // so a change of volume moves across one block, not a burst.
+    const std::size_t block = BlockFrames * static_cast<std::size_t>(m_channels);
     for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa.stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+        if (pa.stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             return;
-        // A source that sends in bursts is handed on in blocks all the same,
-        // so a change of volume moves across one block, not a burst.
-        const std::size_t block = BlockFrames * frameBytes / 2;
         if (!data) {
             // A hole: the source skipped; silence keeps the frames in step.
-            capture->m_silence.assign(bytes / 2, 0);
-            data = capture->m_silence.data();
+            m_silence.assign(bytes / 2, 0);
+            data = m_silence.data();
         }
-        const auto* samples = static_cast<const std::int16_t*>(data);
-        for (std::size_t done = 0; done < bytes / 2; done += block) {
-            const std::size_t count = std::min(block, bytes / 2 - done);
-            capture->m_sink(samples + done, count);
-            capture->m_delivered += static_cast<std::int64_t>(count * 2 / frameBytes);
+        const auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+        const std::int64_t before = std::clamp<std::int64_t>(*m_startFrame - m_received, 0, frames);
+        const auto* samples = static_cast<const std::int16_t*>(data) + before * m_channels;
+        const auto count = static_cast<std::size_t>(frames - before) * static_cast<std::size_t>(m_channels);
+        for (std::size_t done = 0; done < count; done += block) {
+            const std::size_t part = std::min(block, count - done);
+            m_sink(samples + done, part);
+            m_delivered += static_cast<std::int64_t>(part) / m_channels;
         }
-        capture->m_lastDelivery = std::chrono::steady_clock::now();
-        pa.stream_drop(stream);
+        m_received += frames;
+        pa.stream_drop(m_stream);
+    }
+}
+
+void PulseCapture::onStartTiming(pa_stream*, int success, void* self)
+{
+    auto* capture = static_cast<PulseCapture*>(self);
+    const auto frame = success ? capture->sourceFrame(*capture->m_startUs) : std::nullopt;
+    const auto longestWake = static_cast<std::int64_t>(CaptureStallSeconds) * capture->m_rate;
+    capture->m_startFrame = std::max<std::int64_t>(-longestWake, frame ? std::llround(*frame) : 0);
+    // A source that woke up after the start took nothing in meanwhile:
+    // silence stands for it, so the take still runs from the start.
+    if (*capture->m_startFrame < 0)
+        capture->deliverSilence(-*capture->m_startFrame);
+    capture->drain();
+}
+
+void PulseCapture::deliverSilence(std::int64_t frames)
+{
+    const std::size_t block = BlockFrames * static_cast<std::size_t>(m_channels);
+    m_silence.assign(block, 0);
+    for (std::int64_t left = frames; left > 0;) {
+        const std::int64_t part = std::min<std::int64_t>(left, BlockFrames);
+        m_sink(m_silence.data(), static_cast<std::size_t>(part) * static_cast<std::size_t>(m_channels));
+        m_delivered += part;
+        left -= part;
     }
 }
 
 void PulseCapture::pause(bool paused)
 {
     const PulseConnection::Lock lock(*m_connection);
-    pa_operation* operation = m_connection->pa().stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr);
-    if (operation)
-        m_connection->pa().operation_unref(operation);
+    const PulseLibrary& pa = m_connection->pa();
+    for (pa_stream* stream : { m_stream, m_playAlong ? m_playAlong->stream() : nullptr }) {
+        if (!stream)
+            continue;
+        if (pa_operation* operation = pa.stream_cork(stream, paused ? 1 : 0, nullptr, nullptr))
+            pa.operation_unref(operation);
+    }
+    if (!paused && !m_startUs)
+        m_startUs = nowUs();
+}
+
+std::optional<double> PulseCapture::sourceFrame(std::int64_t at) const
+{
+    const pa_timing_info* info = m_connection->pa().stream_get_timing_info(m_stream);
+    if (!info)
+        return std::nullopt;
+    // What the source holds is yet to come; a monitor's sink has rendered
+    // ahead of what it plays (the server's own reckoning for record streams).
+    const double aheadUs = static_cast<double>(info->source_usec) - static_cast<double>(info->sink_usec);
+    const double frames = static_cast<double>(info->write_index) / (2.0 * m_channels);
+    return frames + (aheadUs + static_cast<double>(at - timestampUs(*info))) * m_rate / 1e6;
+}
+
+void PulseCapture::onTimingUpdated(pa_stream*, int, void* self)
+{
+    static_cast<PulseCapture*>(self)->m_connection->signal();
+}
+
+void PulseCapture::updateTiming(pa_stream* stream) const
+{
+    m_connection->complete(m_connection->pa().stream_update_timing_info(
+        stream, &PulseCapture::onTimingUpdated, const_cast<PulseCapture*>(this)));
 }
 
 CaptureTiming PulseCapture::timing()
 {
     CaptureTiming timing;
-    // Asked first: the rest is read at once afterwards, so it belongs to one moment.
-    timing.outputLatency = m_connection->playbackLatency();
     const PulseConnection::Lock lock(*m_connection);
     timing.delivered = m_delivered;
-    if (m_delivered == 0)
+    if (!m_startFrame)
         return timing;
-    // The server's figure runs from the newest frame delivered; what came
-    // since is counted by the clock, so the figure held stays one.
-    const double sinceDelivery
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lastDelivery).count();
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (!m_latency && m_connection->pa().stream_get_latency(m_stream, &latency, &negative) == 0) {
-        m_firstLatencies.push_back(
-            (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6 - sinceDelivery);
-        if (m_firstLatencies.size() >= LatencyReadings) {
-            std::nth_element(m_firstLatencies.begin(),
-                m_firstLatencies.begin() + static_cast<std::ptrdiff_t>(m_firstLatencies.size() / 2),
-                m_firstLatencies.end());
-            m_latency = m_firstLatencies[m_firstLatencies.size() / 2];
-        }
+    updateTiming(m_stream);
+    if (m_playAlong)
+        updateTiming(m_playAlong->stream());
+    // Both read for one moment.
+    const std::int64_t now = nowUs();
+    if (const auto frame = sourceFrame(now)) {
+        timing.nowFrame = std::llround(*frame) - *m_startFrame;
+        // A source that renders in blocks holds up to its configured latency
+        // before it hands a block over, whatever it holds now.
+        const pa_timing_info* info = m_connection->pa().stream_get_timing_info(m_stream);
+        const double configured = static_cast<double>(info->configured_source_usec) / 1e6;
+        timing.inputLatency
+            = std::max({ 0.0, configured, (*frame - static_cast<double>(m_received)) / m_rate });
     }
-    if (m_latency)
-        timing.inputLatency = *m_latency + sinceDelivery;
-    else if (!m_firstLatencies.empty())
-        timing.inputLatency = m_firstLatencies.back() + sinceDelivery;
+    if (m_playAlong) {
+        if (const auto taken = m_playAlong->takenFrame(now))
+            timing.playAlongFrame = std::llround(*taken);
+    }
     return timing;
 }
 

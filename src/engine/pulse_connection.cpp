@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace zv::engine {
 namespace {
@@ -25,30 +24,6 @@ void onSource(pa_context*, const pa_source_info* info, int last, void* list)
         return;
     }
     found->sources.push_back({ info->name ? info->name : "", info->description ? info->description : "" });
-}
-
-struct PlaybackSearch {
-    const PulseConnection* connection;
-    std::string process;
-    std::uint32_t newest = PA_INVALID_INDEX;
-    double latency = -1;
-};
-
-void onSinkInput(pa_context*, const pa_sink_input_info* info, int last, void* search)
-{
-    auto* found = static_cast<PlaybackSearch*>(search);
-    if (last) {
-        found->connection->signal();
-        return;
-    }
-    const char* process
-        = found->connection->pa().proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
-    if (!process || found->process != process)
-        return;
-    if (found->newest != PA_INVALID_INDEX && info->index < found->newest)
-        return;
-    found->newest = info->index;
-    found->latency = static_cast<double>(info->buffer_usec + info->sink_usec) / 1e6;
 }
 
 } // namespace
@@ -150,16 +125,6 @@ std::optional<std::vector<PulseConnection::Source>> PulseConnection::sources() c
     if (!complete(m_pa.context_get_source_info_list(m_context, &onSource, &list)))
         return std::nullopt;
     return std::move(list.sources);
-}
-
-std::optional<double> PulseConnection::playbackLatency() const
-{
-    PlaybackSearch search { this, std::to_string(getpid()) };
-    const Lock lock(*this);
-    if (!complete(m_pa.context_get_sink_input_info_list(m_context, &onSinkInput, &search))
-        || search.latency < 0)
-        return std::nullopt;
-    return search.latency;
 }
 
 } // namespace zv::engine

@@ -1,7 +1,7 @@
 #pragma once
 // A connection to the sound server through libpulse: a threaded main loop of
-// its own and a connected context, with the few questions the engine asks
-// the server (its sources, and the latency of this program's playback).
+// its own and a connected context, with the one question the engine asks the
+// server outside its streams: its sources.
 //
 // Threads: libpulse's callbacks run on the loop's thread with the loop's lock
 // held. Every other use of the context, and of streams made on it, takes the
@@ -63,11 +63,6 @@ public:
     // The server's sources in its own order, monitors included; none when it
     // does not answer. Takes the lock.
     std::optional<std::vector<Source>> sources() const;
-    // Seconds from this program handing a frame to its newest playback
-    // stream until the sink plays it: the stream's buffer and the sink's
-    // latency, as the server tells them. None without a playback stream.
-    // Takes the lock.
-    std::optional<double> playbackLatency() const;
 
 private:
     const PulseLibrary& m_pa;

@@ -31,21 +31,23 @@ const PulseLibrary* load()
         && bindSymbol(library, "pa_context_get_state", pa.context_get_state)
         && bindSymbol(library, "pa_context_set_state_callback", pa.context_set_state_callback)
         && bindSymbol(library, "pa_context_get_source_info_list", pa.context_get_source_info_list)
-        && bindSymbol(library, "pa_context_get_sink_input_info_list", pa.context_get_sink_input_info_list)
         && bindSymbol(library, "pa_operation_get_state", pa.operation_get_state)
         && bindSymbol(library, "pa_operation_unref", pa.operation_unref)
         && bindSymbol(library, "pa_stream_new", pa.stream_new)
         && bindSymbol(library, "pa_stream_unref", pa.stream_unref)
         && bindSymbol(library, "pa_stream_connect_record", pa.stream_connect_record)
+        && bindSymbol(library, "pa_stream_connect_playback", pa.stream_connect_playback)
         && bindSymbol(library, "pa_stream_disconnect", pa.stream_disconnect)
         && bindSymbol(library, "pa_stream_get_state", pa.stream_get_state)
         && bindSymbol(library, "pa_stream_set_state_callback", pa.stream_set_state_callback)
         && bindSymbol(library, "pa_stream_set_read_callback", pa.stream_set_read_callback)
+        && bindSymbol(library, "pa_stream_set_write_callback", pa.stream_set_write_callback)
+        && bindSymbol(library, "pa_stream_write", pa.stream_write)
         && bindSymbol(library, "pa_stream_peek", pa.stream_peek)
         && bindSymbol(library, "pa_stream_drop", pa.stream_drop)
         && bindSymbol(library, "pa_stream_cork", pa.stream_cork)
-        && bindSymbol(library, "pa_stream_get_latency", pa.stream_get_latency)
-        && bindSymbol(library, "pa_proplist_gets", pa.proplist_gets);
+        && bindSymbol(library, "pa_stream_update_timing_info", pa.stream_update_timing_info)
+        && bindSymbol(library, "pa_stream_get_timing_info", pa.stream_get_timing_info);
     return complete ? &pa : nullptr;
 }
 

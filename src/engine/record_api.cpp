@@ -123,6 +123,29 @@ bool recordGetTiming(Handle handle, RecordTiming& timing)
     return true;
 }
 
+bool recordPlayAlong(Handle handle, Handle channelHandle, std::uint32_t queueMs)
+{
+    if (queueMs < 10 || queueMs > 2000)
+        return fail(BadParameter, false);
+    std::shared_ptr<Channel> source = lookupChannel(channelHandle);
+    if (!source || source->freed())
+        return fail(BadHandle, false);
+    const LockedChannel channel(handle);
+    CaptureStream* capture = asCapture(channel);
+    if (!capture)
+        return fail(BadHandle, false);
+    {
+        const std::lock_guard lock(source->mutex());
+        if (!source->isDecode() || source->mixed() || source->rate() != capture->rate()
+            || source->channels() != capture->channels())
+            return fail(BadParameter, false);
+    }
+    if (!capture->playAlong(std::move(source), static_cast<int>(queueMs)))
+        return false;
+    setError(Ok);
+    return true;
+}
+
 std::int64_t recordWaitData(Handle handle, std::uint32_t timeoutMs)
 {
     using Clock = std::chrono::steady_clock;

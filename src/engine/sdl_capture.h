@@ -40,7 +40,7 @@ public:
 
     // Waits for a block being handed over.
     void pause(bool paused) override;
-    CaptureTiming timing() override { return { m_delivered.load(), {}, {} }; }
+    CaptureTiming timing() override { return { m_delivered.load(), {}, {}, {} }; }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int bytes);

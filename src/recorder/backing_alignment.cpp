@@ -11,16 +11,18 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr std::int64_t FrameBytes = 4;
-// A track not placed by then (it never sounded) is placed where the capture
-// stands.
-constexpr auto PlaceWithin = std::chrono::seconds(2);
+// A track not placed by then (it never sounded: an output that woke up
+// slowly may first play out what it rendered ahead) is placed where the
+// capture stands.
+constexpr auto PlaceWithin = std::chrono::seconds(4);
 // About one measurement per block of the output's; the placement rests on
-// the median of the latest few, as single ones jitter by a write of the
-// output's.
+// the median of the latest few, as single ones jitter by a block of the
+// output's or the source's.
 constexpr auto MeasureEvery = std::chrono::milliseconds(20);
-constexpr std::size_t Measurements = 5;
-constexpr std::size_t FirstMeasurements = 3;
-// A slip smaller than this is left alone: moving the track cuts or pauses it.
+constexpr std::size_t Measurements = 15;
+constexpr std::size_t FirstMeasurements = 5;
+// A slip smaller than this is left alone: moving the track cuts or pauses
+// it; the median of the latest measurements keeps jitter below it.
 constexpr std::int64_t MoveFrames = Rate * 8 / 1000;
 
 std::int64_t Median(std::vector<std::int64_t> values)
@@ -50,24 +52,34 @@ TBackingAlignment::~TBackingAlignment()
     m_wake.notify_all();
 }
 
+std::optional<std::int64_t> TBackingAlignment::TrackStart() const
+{
+    if (m_player == 0) {
+        ze::RecordTiming timing;
+        if (!ze::recordGetTiming(m_capture, timing) || timing.playAlongFrame < 0)
+            return std::nullopt;
+        return timing.nowFrame - timing.playAlongFrame;
+    }
+    // Only while the track plays: a stopped player's position stands still.
+    if (ze::channelIsActive(m_player) != ze::Activity::Playing)
+        return std::nullopt;
+    const auto measured = MeasurePlaybackInCapture(m_capture, m_player);
+    return measured ? std::optional(measured->HandedFrame) : std::nullopt;
+}
+
 void TBackingAlignment::Measure(std::stop_token stop)
 {
+    const std::int64_t roundTrip = std::llround(m_roundTrip.value_or(0.0) * Rate);
     std::unique_lock lock(m_lock);
     for (;;) {
         m_wake.wait_for(lock, stop, MeasureEvery, [] { return false; });
         if (stop.stop_requested())
             return;
         lock.unlock();
-        // Only while the track plays: a stopped player's position stands still.
-        std::optional<TPlaybackInCapture> measured;
-        if (ze::channelIsActive(m_player) == ze::Activity::Playing)
-            measured = MeasurePlaybackInCapture(m_capture, m_player);
+        const auto start = TrackStart();
         lock.lock();
-        if (!measured)
-            continue;
-        const double roundTrip = m_roundTrip.value_or(std::max(measured->OutputLatency, 0.0));
-        m_roundTripInUse = roundTrip;
-        m_measured.push_back(measured->HandedFrame + std::llround(roundTrip * Rate));
+        if (start)
+            m_measured.push_back(*start + roundTrip);
     }
 }
 
@@ -75,12 +87,6 @@ std::vector<std::int64_t> TBackingAlignment::TakeMeasured()
 {
     const std::lock_guard lock(m_lock);
     return std::exchange(m_measured, {});
-}
-
-std::optional<double> TBackingAlignment::RoundTripSeconds() const
-{
-    const std::lock_guard lock(m_lock);
-    return m_roundTripInUse;
 }
 
 bool TBackingAlignment::Follow()

@@ -1,9 +1,11 @@
 #pragma once
 // Keeps a backing track mixed into a recording at the capture frames where
-// the played track sounds, so a voice sung to it lands with it: where the
-// output had the track's start against the capture (TPlaybackInCapture),
-// plus the time from the output to the input (the sound server's figure for
-// the playback stream, or a calibrated round trip). Measured all the while
+// the played track sounds, so a voice sung to it lands with it: the capture's
+// frame at which the sound server's output took the track's start (both
+// streams timed by the server, read at one moment), plus the calibrated
+// round trip from there to the input. Without a server (the track played by
+// SDL's output), where the output had the track's start against the capture
+// (TPlaybackInCapture), and the calibration alone. Measured all the while
 // the track plays, on a thread of its own so that a source that sends in
 // bursts does not starve it: when the playback slipped (the output fell
 // behind), the mixed track follows.
@@ -29,10 +31,16 @@
 
 class TBackingAlignment {
 public:
+    // What the sound server keeps queued of a track it times for placing, and
+    // of a calibration's clicks, so both are timed alike: little, as its
+    // output then plays in small blocks, the steps its timing moves by.
+    static constexpr std::uint32_t QueueMs = 40;
+
     // mixer: the recording's decode mixer, capture one of its sources; track:
     // a decode mixer holding the backing track, owned from now on; player:
-    // the track playing aloud, started later. roundTrip: calibrated seconds
-    // from the output to the input; none to use the sound server's figure.
+    // the track playing aloud by the output, started later, or 0 for one
+    // played along the capture. roundTrip: calibrated seconds from the output
+    // to the input; none for none beyond the server's timing.
     TBackingAlignment(zv::engine::Handle capture, zv::engine::Handle mixer, zv::engine::Handle track,
         zv::engine::Handle player, std::optional<double> roundTrip);
     // Ends the measuring thread.
@@ -46,11 +54,11 @@ public:
     // Places the track with what is known now, for a recording that ends
     // before the track sounded.
     void PlaceNow();
-    // Seconds from the output to the input in use (beyond the capture's own
-    // latency, which its timing holds); none before it is known.
-    std::optional<double> RoundTripSeconds() const;
 
 private:
+    // The capture frame at which the track's start sounds, as measured now;
+    // none before it sounds.
+    std::optional<std::int64_t> TrackStart() const;
     void Measure(std::stop_token stop);
     // The capture frames at which the track's start sounds, as measured
     // since the last call.
@@ -73,6 +81,5 @@ private:
     mutable std::mutex m_lock; // guards what the measuring thread hands over
     std::condition_variable_any m_wake;
     std::vector<std::int64_t> m_measured;
-    std::optional<double> m_roundTripInUse;
     std::jthread m_measuring; // last: it uses everything above
 };

@@ -26,6 +26,7 @@ public:
     // not one), or a monitor of the sound server's outputs ("Monitor of …").
     bool IsMixInput(int Index) override;
     float CaptureVolume() const override { return m_volume; }
+    bool TimedByServer() const override { return true; }
 
 private:
     std::unique_ptr<TCaptureDevicePort> m_devices;

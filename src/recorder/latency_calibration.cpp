@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/audio_stream.h"
 #include "base/translation.h"
+#include "recorder/backing_alignment.h"
 #include "recorder/playback_in_capture.h"
 #include "recorder/record_error.h"
 #include "recorder/record_messages.h"
@@ -26,8 +27,13 @@ constexpr int Channels = 2;
 // Uneven distances, so no shift of the pattern matches it but the right one.
 constexpr std::array<double, 5> ClickSeconds { 0.30, 0.75, 1.35, 1.80, 2.50 };
 constexpr double TrackSeconds = 2.7;
+// No path from speakers to an input takes longer.
+constexpr double LongestRoundTrip = 2.0;
 // Room behind the track for the longest round trip looked for.
-constexpr double ListenSeconds = TrackSeconds + 1.0;
+constexpr double ListenSeconds = TrackSeconds + LongestRoundTrip + 0.2;
+// Clicks of one calibration arrive this close to the same delay, or the
+// measurement cannot be trusted.
+constexpr double Agreement = 0.005;
 // A click: a pulse of five samples whose peak is its middle one.
 constexpr std::array<float, 5> Pulse { 0.25f, 0.75f, 1.0f, 0.75f, 0.25f };
 constexpr float PulseLevel = 0.7f;
@@ -134,10 +140,10 @@ std::optional<std::int64_t> HandedWhilePlaying(
     return then[then.size() / 2];
 }
 
-// The round trip in frames: how much later than the output had them the
-// clicks arrived, for the assignment of clicks to the pattern that the most
-// of them fit, the median over them; none when too few do.
-std::optional<double> FindPattern(
+// How much later than the output had them the clicks arrived, in frames,
+// for the assignment of clicks to the pattern that the most of them fit;
+// fewer than NeededClicks when too few do.
+std::vector<std::int64_t> FindPattern(
     const std::vector<std::int64_t>& clicks, const std::vector<TLatencyCalibration::THanded>& handed)
 {
     // Where each click of the pattern left the output, when that is known.
@@ -162,10 +168,12 @@ std::optional<double> FindPattern(
                 best = std::move(fitting);
         }
     }
-    if (best.size() < NeededClicks)
-        return std::nullopt;
-    std::sort(best.begin(), best.end());
-    return static_cast<double>(best[best.size() / 2]);
+    return best;
+}
+
+std::string Milliseconds(double seconds)
+{
+    return std::to_string(std::lround(seconds * 1000));
 }
 
 } // namespace
@@ -195,7 +203,6 @@ void TLatencyCalibration::Start(int source)
     }
     m_clickFile = WriteClickTrack();
     try {
-        m_player.reset(OpenAudioStream(m_clickFile, 0, false));
         m_input.SelectInput(source, 1.0f);
         m_capture.reset(ze::recordStart(Rate, Channels, ze::RecordPause,
             [this](ze::Handle capture, const void* data, std::uint32_t bytes) {
@@ -204,12 +211,35 @@ void TLatencyCalibration::Start(int source)
         if (!m_capture.get())
             throw TRecordError(RecordErrorText(Tr("无法开始录音"), ze::lastError()), ze::lastError());
         ze::channelSetAttribute(m_capture.get(), ze::Attribute::Volume, m_input.CaptureVolume());
+        // Along the capture, timed by the sound server as a mixed recording's
+        // track is, so the round trip measured is the one it places by;
+        // without a server, by the output.
+        StreamGuard clicks(OpenAudioStream(m_clickFile, ze::StreamDecode, false));
+        if (ze::recordPlayAlong(m_capture.get(), clicks.get(), TBackingAlignment::QueueMs))
+            m_clicks.reset(clicks.release());
+        else
+            m_player.reset(OpenAudioStream(m_clickFile, 0, false));
     } catch (...) {
         Stop();
         throw;
     }
     ze::channelPlay(m_capture.get(), false);
     ze::channelPlay(m_player.get(), true);
+}
+
+std::optional<TLatencyCalibration::THanded> TLatencyCalibration::MeasureClicks(ze::Handle capture) const
+{
+    if (!m_player.get()) {
+        ze::RecordTiming timing;
+        if (!ze::recordGetTiming(capture, timing) || timing.playAlongFrame < 0)
+            return std::nullopt;
+        return THanded { timing.playAlongFrame, timing.nowFrame - timing.playAlongFrame };
+    }
+    // Only while the clicks play, as a stopped player's position no longer advances.
+    if (ze::channelIsActive(m_player.get()) != ze::Activity::Playing)
+        return std::nullopt;
+    const auto measured = MeasurePlaybackInCapture(capture, m_player.get());
+    return measured ? std::optional(THanded { measured->Position, measured->HandedFrame }) : std::nullopt;
 }
 
 bool TLatencyCalibration::OnBlock(ze::Handle capture, const void* data, std::uint32_t bytes)
@@ -219,14 +249,11 @@ bool TLatencyCalibration::OnBlock(ze::Handle capture, const void* data, std::uin
         if (m_finished)
             return false;
     }
-    // Without the lock, which the owner's calls need meanwhile; only while
-    // the clicks play, as a stopped player's position no longer advances.
-    const auto handed = ze::channelIsActive(m_player.get()) == ze::Activity::Playing
-        ? MeasurePlaybackInCapture(capture, m_player.get())
-        : std::nullopt;
+    // Without the lock, which the owner's calls need meanwhile.
+    const auto handed = MeasureClicks(capture);
     const std::lock_guard lock(m_lock);
     if (handed)
-        m_handed.push_back({ handed->Position, handed->HandedFrame });
+        m_handed.push_back(*handed);
     if (data) {
         const auto* samples = static_cast<const std::int16_t*>(data);
         for (std::size_t i = 0; i + 1 < bytes / 2; i += Channels)
@@ -256,10 +283,31 @@ double TLatencyCalibration::Result()
 {
     Stop();
     const std::lock_guard lock(m_lock);
-    const auto delay = FindPattern(FindClicks(m_levels), m_handed);
-    if (!delay)
+    std::vector<double> delays;
+    for (const std::int64_t frames : FindPattern(FindClicks(m_levels), m_handed))
+        delays.push_back(static_cast<double>(frames) / Rate);
+    return CheckedRoundTrip(std::move(delays));
+}
+
+double TLatencyCalibration::CheckedRoundTrip(std::vector<double> delays)
+{
+    if (delays.size() < NeededClicks)
         throw AppError(Tr(NotHeardText));
-    return *delay / Rate;
+    std::sort(delays.begin(), delays.end());
+    const double spread = delays.back() - delays.front();
+    if (spread > Agreement)
+        throw AppError(Tr("校准的几声“嗒”到达的延迟相差 %s ms（最多可差 %s "
+                          "ms），测量不可靠，延迟没有保存。请在安静时再校准一次。",
+            Milliseconds(spread), Milliseconds(Agreement)));
+    const double roundTrip = delays[delays.size() / 2];
+    if (roundTrip <= 0)
+        throw AppError(
+            Tr("校准测得的延迟是 %s ms：声音不会在放出之前就被录到，测量有误，延迟没有保存。请再校准一次。",
+                Milliseconds(roundTrip)));
+    if (roundTrip > LongestRoundTrip)
+        throw AppError(Tr("校准测得的延迟是 %s ms，超过 %s 秒，不是扬声器到音源的延迟，延迟没有保存。",
+            Milliseconds(roundTrip), std::to_string(static_cast<int>(LongestRoundTrip))));
+    return roundTrip;
 }
 
 void TLatencyCalibration::Stop()
@@ -267,6 +315,7 @@ void TLatencyCalibration::Stop()
     // The capture first: its callback reads the player's position.
     m_capture.reset();
     m_player.reset();
+    m_clicks.reset();
     if (!m_clickFile.empty()) {
         std::error_code error;
         std::filesystem::remove(m_clickFile, error);

@@ -1,10 +1,13 @@
 #pragma once
 // Measures how long the sound this program plays takes to reach an input
 // that hears it (speakers and a microphone, a loopback cable, a monitor):
-// plays five clicks at uneven distances through the output, finds the pattern
-// in what the input captures, and compares where it arrived with where the
-// output had the clicks. The result is the round trip a mixed recording
-// from that input places its backing track by (TBackingAlignment).
+// plays five clicks at uneven distances (along the capture on a sound
+// server, timed by it; else through the output), finds the pattern in what
+// the input captures, and compares where it arrived with where the output
+// had the clicks. The result is the round trip a mixed recording from that
+// input places its backing track by (TBackingAlignment). A result that
+// cannot be (not above 0, over 2 s, clicks that disagree by more than 5 ms)
+// is refused, not stored.
 //
 // Threads: every member on one owner thread; the capture's callback collects
 // the sound on the capture's thread.
@@ -16,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +40,12 @@ public:
     bool Finished() const;
     bool WaitFinished(std::chrono::milliseconds timeout);
     // Stops, and returns the round trip in seconds. Throws AppError with
-    // NotHeardText when the clicks were not found in what was captured.
+    // NotHeardText when the clicks were not found in what was captured, and
+    // with the reason when the round trip cannot be trusted.
     double Result();
+    // The round trip of the clicks found, each one's delay in seconds: their
+    // median, or AppError with the reason (see Result).
+    static double CheckedRoundTrip(std::vector<double> delays);
 
     static const char* const NotHeardText; // for Tr()
 
@@ -50,11 +58,14 @@ public:
 
 private:
     bool OnBlock(zv::engine::Handle capture, const void* data, std::uint32_t bytes);
+    // Where the clicks' start stands in the capture now; none before it sounds.
+    std::optional<THanded> MeasureClicks(zv::engine::Handle capture) const;
     void Stop();
 
     TRecordInput& m_input;
     std::string m_clickFile;
-    StreamGuard m_player;
+    StreamGuard m_player; // the clicks played by the output, without a sound server
+    StreamGuard m_clicks; // the clicks played along the capture
     StreamGuard m_capture;
 
     mutable std::mutex m_lock; // guards what follows; the capture's thread fills it

@@ -24,6 +24,5 @@ std::optional<TPlaybackInCapture> MeasurePlaybackInCapture(ze::Handle capture, z
     if (seconds < SettleSeconds)
         return std::nullopt;
     const std::int64_t position = std::llround(seconds * info.rate);
-    return TPlaybackInCapture { timing.nowFrame - position, position, timing.outputLatency,
-        timing.inputLatency };
+    return TPlaybackInCapture { timing.nowFrame - position, position };
 }

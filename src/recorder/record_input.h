@@ -40,4 +40,7 @@ public:
     // SelectInput: the chosen volume where SelectInput found no level of the
     // source's own to set (always on a sound server), 1 where it set one.
     virtual float CaptureVolume() const = 0;
+    // True when the sound server times the captures and a played track, so a
+    // mixed recording can place the track without a calibration.
+    virtual bool TimedByServer() const { return false; }
 };

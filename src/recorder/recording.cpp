@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@ constexpr std::uint64_t FrameBytes = Channels * 2;
 constexpr double BytesPerSecond = Rate * FrameBytes;
 constexpr std::size_t PullSamples = 8192;
 constexpr const char* BackingCaption = N_("伴奏"); // for Tr()
+// What the sound server keeps queued of a track played for its sound alone.
+constexpr std::uint32_t SoundQueueMs = 250;
+// What a source hands over after its latency may come this much later.
+constexpr auto TakeEndMargin = std::chrono::milliseconds(100);
 
 [[noreturn]] void FailToStart(const std::string& text, int code)
 {
@@ -64,9 +69,9 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
     m_source = ChooseSource(settings.Source);
     m_volume = Fraction(settings.Volume);
     m_backingVolume = Fraction(settings.BackingVolume);
-    const bool limited = settings.MaxSeconds > 0;
-    m_limitBytes = limited ? static_cast<std::uint64_t>(settings.MaxSeconds * Rate) * FrameBytes
-                           : std::numeric_limits<std::uint64_t>::max();
+    m_limitBytes = settings.MaxSeconds > 0
+        ? static_cast<std::uint64_t>(settings.MaxSeconds * Rate) * FrameBytes
+        : std::numeric_limits<std::uint64_t>::max();
     m_backingFile = settings.BackingFile;
     m_roundTrip = settings.RoundTripSeconds;
     const bool backing = !settings.BackingFile.empty();
@@ -87,43 +92,57 @@ void TRecording::Start(const std::string& target, const TRecordingSettings& sett
         // First, so a folder that cannot take the file fails before anything sounds.
         m_partial.emplace(AbsoluteOrAsGiven(target));
         const bool mixed = backing && !m_source.IsMix;
-        // For a mix source the track reaches the recording through the
-        // speakers; in a mixed recording the singer hears it.
-        if (backing && !mixed)
-            OpenBacking(0, m_backingPlayer);
         ApplyInputSelection();
         StreamGuard capture(StartCapture());
-        if (mixed || limited) {
-            // Without the end flag the mix goes on with the voice once the track ends.
-            StreamGuard mixer(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
-            ze::mixerAddSource(mixer.get(), capture.get(), ze::MixerAutoFree);
-            m_captureHandle = capture.release();
-            if (mixed) {
-                // The track at the recording's format, placed once it sounds.
-                StreamGuard track(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
-                StreamGuard decoder;
-                OpenBacking(ze::StreamDecode, decoder);
-                ze::mixerAddSource(track.get(), decoder.get(), ze::MixerAutoFree);
-                m_backingDecoder = decoder.release();
+        // Without the end flag the mix goes on with the voice once the track ends.
+        StreamGuard mixer(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
+        ze::mixerAddSource(mixer.get(), capture.get(), ze::MixerAutoFree);
+        m_captureHandle = capture.release();
+        // For a mix source the track reaches the recording through the
+        // speakers: only its sound counts, and a long queue keeps a loaded
+        // machine from starving it.
+        if (backing && !mixed && !PlayAlong(SoundQueueMs))
+            OpenBacking(0, m_backingPlayer);
+        if (mixed) {
+            // The track at the recording's format, placed once it sounds.
+            StreamGuard track(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
+            StreamGuard decoder;
+            OpenBacking(ze::StreamDecode, decoder);
+            ze::mixerAddSource(track.get(), decoder.get(), ze::MixerAutoFree);
+            m_backingDecoder = decoder.release();
+            // In a mixed recording the singer hears it: its timing counts.
+            if (!PlayAlong(TBackingAlignment::QueueMs))
                 OpenBacking(0, m_backingPlayer);
-                const std::lock_guard lock(m_pullLock);
-                m_alignment = std::make_unique<TBackingAlignment>(
-                    m_captureHandle, mixer.get(), track.release(), m_backingPlayer.get(), m_roundTrip);
-            }
-            m_mixer.reset(mixer.release());
-            StartEncoder(m_mixer.get());
-        } else {
-            m_capture.reset(capture.release());
-            m_captureHandle = m_capture.get();
-            StartEncoder(m_captureHandle);
+            const std::lock_guard lock(m_pullLock);
+            m_alignment = std::make_unique<TBackingAlignment>(
+                m_captureHandle, mixer.get(), track.release(), m_backingPlayer.get(), m_roundTrip);
         }
+        m_mixer.reset(mixer.release());
+        StartEncoder(m_mixer.get());
     } catch (...) {
         Abandon();
         throw;
     }
-    // The track starts with the first block the source sends: a source that
-    // is slow to start would otherwise miss the track's beginning.
+    // A track played by the output starts with the first block the source
+    // sends: a source that is slow to start would otherwise miss the track's
+    // beginning. One played along the capture starts with it.
+    m_started = std::chrono::steady_clock::now();
     ze::channelPlay(m_captureHandle, false);
+}
+
+bool TRecording::PlayAlong(std::uint32_t queueMs)
+{
+    StreamGuard track(ze::mixerCreate(Rate, Channels, ze::StreamDecode));
+    StreamGuard decoder;
+    OpenBacking(ze::StreamDecode, decoder);
+    if (!ze::mixerAddSource(track.get(), decoder.get(), ze::MixerAutoFree))
+        return false;
+    const ze::Handle decoderHandle = decoder.release();
+    if (!ze::recordPlayAlong(m_captureHandle, track.get(), queueMs))
+        return false;
+    m_playAlongDecoder = decoderHandle;
+    m_playAlong.reset(track.release());
+    return true;
 }
 
 void TRecording::ApplyInputSelection()
@@ -189,7 +208,7 @@ bool TRecording::OnBlock(const void* data, std::uint32_t bytes)
         PullMixer();
         if (!ze::encodeIsActive(m_encoder->Get()))
             m_encoderQuit = true;
-        else if (ze::channelGetPosition(RecordChannel()) < m_limitBytes)
+        else if (ze::channelGetPosition(m_mixer.get()) < m_limitBytes)
             return true;
     }
     EndByItself();
@@ -249,15 +268,18 @@ bool TRecording::WaitEnded(std::chrono::milliseconds timeout)
     return m_endSignal.wait_for(lock, timeout, [this] { return m_ended.load(); });
 }
 
-ze::Handle TRecording::RecordChannel() const
+double TRecording::RecordedSeconds() const
 {
-    return m_mixer.get() ? m_mixer.get() : m_captureHandle;
+    const std::uint64_t bytes = ze::channelGetPosition(m_mixer.get());
+    return bytes == ze::NoPosition ? 0.0 : static_cast<double>(bytes) / BytesPerSecond;
 }
 
 double TRecording::Seconds() const
 {
-    const std::uint64_t bytes = ze::channelGetPosition(RecordChannel());
-    return bytes == ze::NoPosition ? 0.0 : static_cast<double>(bytes) / BytesPerSecond;
+    if (!Running())
+        return m_takeSeconds;
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    return std::min(since, static_cast<double>(m_limitBytes) / BytesPerSecond);
 }
 
 void TRecording::SetVolume(int volume)
@@ -269,23 +291,40 @@ void TRecording::SetVolume(int volume)
     ze::channelSetAttribute(m_captureHandle, ze::Attribute::Volume, m_input.CaptureVolume());
 }
 
-std::optional<double> TRecording::RoundTripSeconds() const
-{
-    const std::lock_guard lock(m_pullLock);
-    return m_alignment ? m_alignment->RoundTripSeconds() : std::nullopt;
-}
-
 void TRecording::SetBackingVolume(int volume)
 {
     m_backingVolume = Fraction(volume);
     ze::channelSetAttribute(m_backingPlayer.get(), ze::Attribute::Volume, m_backingVolume);
     ze::channelSetAttribute(m_backingDecoder, ze::Attribute::Volume, m_backingVolume);
+    ze::channelSetAttribute(m_playAlongDecoder, ze::Attribute::Volume, m_backingVolume);
+}
+
+void TRecording::EndTakeNow()
+{
+    ze::RecordTiming timing;
+    if (m_encoderQuit || m_stalled || !ze::recordGetTiming(m_captureHandle, timing))
+        return;
+    const auto end = static_cast<std::uint64_t>(std::max<std::int64_t>(timing.nowFrame, 0)) * FrameBytes;
+    {
+        const std::lock_guard lock(m_pullLock);
+        m_limitBytes = std::min(m_limitBytes, end);
+        if (m_alignment)
+            m_alignment->PlaceNow();
+        PullMixer();
+    }
+    // The capture's thread pulls what comes meanwhile.
+    const auto until = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(std::lround(std::max(timing.inputLatency, 0.0) * 1000)) + TakeEndMargin;
+    while (ze::channelGetPosition(m_mixer.get()) < m_limitBytes && !m_stalled && !m_encoderQuit
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void TRecording::Stop()
 {
     if (!Running())
         return;
+    EndTakeNow();
     {
         const std::lock_guard lock(m_pullLock);
         // What the capture holds and no callback has pulled yet is part of
@@ -299,7 +338,8 @@ void TRecording::Stop()
     }
     // Nothing reaches the encoder from here on: what it has is the recording.
     ze::channelStop(m_captureHandle);
-    const double seconds = Seconds();
+    const double seconds = RecordedSeconds();
+    m_takeSeconds = 0;
     if (m_stalled || seconds <= 0) {
         Abandon();
         if (m_stalled)
@@ -312,9 +352,10 @@ void TRecording::Stop()
     const int code = finished ? ze::EncoderFailed : ze::lastError();
     m_backingPlayer.reset();
     m_mixer.reset();
-    m_capture.reset();
+    m_playAlong.reset();
     m_captureHandle = 0;
     m_backingDecoder = 0;
+    m_playAlongDecoder = 0;
     try {
         CheckEncoderResult(finished && !quit, code, m_partial->Path(), seconds);
         m_partial->Commit();
@@ -322,6 +363,7 @@ void TRecording::Stop()
         Abandon();
         throw;
     }
+    m_takeSeconds = seconds;
     Abandon();
 }
 
@@ -333,9 +375,10 @@ void TRecording::Abandon()
     }
     // The capture first: its callback uses the encoder and the mixer.
     m_mixer.reset();
-    m_capture.reset();
     m_captureHandle = 0;
     m_backingDecoder = 0;
+    m_playAlong.reset();
+    m_playAlongDecoder = 0;
     m_backingPlayer.reset();
     m_encoder.reset();
     m_partial.reset();

@@ -7,13 +7,17 @@
 // - with a backing track on a mix source: the track plays aloud through the
 //   output device and the capture records what the source hears;
 // - with a backing track on any other source: the track plays aloud for the
-//   singer, and a decode mixer mixes the capture with the track digitally,
-//   placed where the played track is heard (TBackingAlignment); the
-//   capture's thread pulls the mixer after each block, so no loop is needed
-//   and nothing spins while the capture waits.
-// A recording of a given length is pulled through a decode mixer as well
-// (with the capture alone when there is no track to mix), so it ends at the
-// exact frame however large the blocks the sound server sends.
+//   singer (beside the capture on the sound server, which times both), and a
+//   decode mixer mixes the capture with the track digitally, placed where
+//   the played track is heard (TBackingAlignment).
+// Every recording is pulled through a decode mixer (with the capture alone
+// when there is no track to mix) by the capture's thread after each block,
+// so no loop is needed, nothing spins while the capture waits, and a take
+// ends at the exact frame however large the blocks the source sends.
+//
+// A take runs from Start to Stop: the capture leaves out what the source
+// took in before Start, and Stop waits for what it took in up to the moment
+// of Stop (at most its latency and a little more), and ends there.
 //
 // The file is written beside the target and replaces it only when it is
 // complete and holds sound: a failed recording, one that captured nothing,
@@ -73,7 +77,7 @@ public:
     bool Running() const { return m_captureHandle != 0; }
     // True once the recording ended by itself (the encoder quit, the source
     // sent nothing for CaptureStallSeconds, or MaxSeconds was reached); the
-    // owner then calls Stop.
+    // owner then calls Stop. Stop's own end may set it too.
     bool Ended() const { return m_ended; }
     // Waits up to timeout for Ended; true when it is.
     bool WaitEnded(std::chrono::milliseconds timeout);
@@ -93,13 +97,11 @@ public:
     // the blocks of the last PeakHold; minus infinity before any sound.
     double PeakDb() const;
     static constexpr std::chrono::milliseconds PeakHold { 60 };
-    // Seconds of sound the recording holds, from the frames captured.
+    // While recording, the seconds since Start (up to MaxSeconds); after
+    // Stop, the length of the take it kept.
     double Seconds() const;
     // True while the backing track is mixed into the recording digitally.
     bool MixesDigitally() const { return m_backingDecoder != 0; }
-    // Seconds from the output to the input by which a digitally mixed track
-    // is placed; none before the track has sounded or without one.
-    std::optional<double> RoundTripSeconds() const;
 
     // Called on the capture's thread when the recording ends by itself.
     std::function<void()> OnEnded;
@@ -115,6 +117,13 @@ private:
     zv::engine::Handle StartCapture();
     void StartEncoder(zv::engine::Handle channel);
     void OpenBacking(std::uint32_t flags, StreamGuard& into);
+    // The track played beside the capture on the sound server, queueMs of it
+    // queued; false when the capture is not the server's.
+    bool PlayAlong(std::uint32_t queueMs);
+    // Ends the take at the frame the source takes in now, once what it holds
+    // up to then has come (or its latency and a little more has passed).
+    void EndTakeNow();
+    double RecordedSeconds() const;
     bool OnBlock(const void* data, std::uint32_t bytes);
     // With m_pullLock held: what the mixer can make of what was captured
     // goes to the encoder.
@@ -122,7 +131,6 @@ private:
     void MeasurePeak(const std::int16_t* samples, std::size_t count);
     void EndByItself();
     void Abandon();
-    zv::engine::Handle RecordChannel() const;
 
     TRecordInput& m_input;
     TSource m_source;
@@ -134,12 +142,13 @@ private:
 
     std::optional<TPartialOutput> m_partial;
     std::optional<TEncoderGuard> m_encoder;
-    StreamGuard m_backingPlayer;
+    StreamGuard m_backingPlayer; // played by the output (SDL), when not along the capture
+    StreamGuard m_playAlong; // a decode mixer of the track, played along the capture
+    zv::engine::Handle m_playAlongDecoder = 0;
     StreamGuard m_mixer; // frees the capture and the backing track with it
     zv::engine::Handle m_backingDecoder = 0;
     // Under m_pullLock.
     std::unique_ptr<TBackingAlignment> m_alignment;
-    StreamGuard m_capture; // the capture of a plain recording
     zv::engine::Handle m_captureHandle = 0;
 
     // The capture's callback checks this before it pulls the mixer; Stop
@@ -152,6 +161,8 @@ private:
     std::atomic<bool> m_stalled { false };
 
     std::atomic<bool> m_ended { false };
+    std::chrono::steady_clock::time_point m_started;
+    double m_takeSeconds = 0;
     std::mutex m_endLock;
     std::condition_variable m_endSignal;
 

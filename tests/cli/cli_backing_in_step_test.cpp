@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -53,7 +54,9 @@ protected:
     std::vector<ClickCopies> record(const std::string& source)
     {
         const std::string out = m_dir.file("sung.mp3");
-        const CommandResult r = runCli({ "record", "-o", out, "--force", "--seconds", "3", "--source",
+        // The track starts when the output sounds it: a null sink woken by
+        // the program first plays out the seconds it rendered ahead.
+        const CommandResult r = runCli({ "record", "-o", out, "--force", "--seconds", "5", "--source",
             sourceNumber(source), "--volume", "100", "--backing", m_track });
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const auto copies = findClickCopies(decodeWithEngine(out), TrackLevel);
@@ -68,68 +71,83 @@ protected:
     const std::string m_track = m_dir.file("clicks.wav");
 };
 
-// The input hears the default sink directly (a monitor remapped) and a
-// second one through a loopback asked for 20 ms.
-class CliBackingServerFiguresTest : public CliBackingInStepTest {
-public:
-    static void SetUpTestSuite()
-    {
-        StartServer([](PulseServer& server) {
-            server.addDirectMicrophone();
-            server.addLoopbackMicrophone(20);
-        });
-    }
-};
+// Each run loads its input just before the take, on a server whose output
+// sleeps when idle: the program meets devices as they wake, not settled.
+class CliBackingServerFiguresTest : public CliBackingInStepTest { };
 
-TEST_F(CliBackingServerFiguresTest, HeardTrackLiesWithTheMixedOneByTheServersFigures)
+TEST_F(CliBackingServerFiguresTest, HeardTrackLiesWithTheMixedOneByTheServersTiming)
 {
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        for (const ClickCopies& click : record("FakeMic"))
+        const std::string microphone = "FakeMic" + std::to_string(run);
+        Server()->addDirectMicrophone(microphone);
+        for (const ClickCopies& click : record(microphone))
             EXPECT_NEAR(click.heardLater(), 0.0, 0.020) << "click at " << click.digital << " s";
+        Server()->removeSource(microphone);
     }
 }
 
-TEST_F(CliBackingServerFiguresTest, TrackHeardThroughALoopbackIsLaterByNoMoreThanTheLoopback)
+TEST_F(CliBackingServerFiguresTest, TrackHeardThroughAFreshLoopbackIsLaterByNoMoreThanTheLoopback)
 {
     for (int run = 0; run < Runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
+        Server()->addLoopbackMicrophone(20);
         const auto copies = record("FakeMic2");
-        // The loopback's own latency drifts: it is read as the run ends.
+        // The loopback's own latency drifts as it starts: it is read as the run ends.
         const double loopback = Server()->loopbackLatency();
         for (const ClickCopies& click : copies) {
             EXPECT_GE(click.heardLater(), -0.001) << "heard before it was played: click at " << click.digital;
             EXPECT_LE(click.heardLater(), loopback + 0.020)
                 << "click at " << click.digital << " s, the loopback reports " << loopback << " s";
         }
+        Server()->removeSource("FakeMic2");
     }
 }
 
-// A loopback asked for 150 ms: far beyond what the server's figures know of.
-class CliCalibrateTest : public CliBackingInStepTest {
-public:
-    static void SetUpTestSuite()
-    {
-        StartServer([](PulseServer& server) { server.addLoopbackMicrophone(150); });
-    }
-};
-
-// The loopback adapts its buffers for a while after it starts, by some
-// milliseconds a second, as a room does not: each run calibrates afresh.
-TEST_F(CliCalibrateTest, CalibratedSourceHearsTheTrackWhereItIsMixed)
+// After a calibration the copies lie together, whatever path the sound took:
+// at once, or through a loopback asked for 20 or 150 ms (the latter far beyond
+// what the server's timing knows of, and adapting its buffers by a few
+// milliseconds a second for a minute after it starts, unlike a room: within
+// 15 ms). As a user would, a take is recorded
+// first and the path calibrated after: a loopback just loaded passes nothing
+// for its first seconds, and a calibration then rightly hears nothing.
+TEST_F(CliBackingServerFiguresTest, CalibratedSourceHearsTheTrackWhereItIsMixed)
 {
-    for (int run = 0; run < Runs; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1));
-        const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber("FakeMic2") });
-        ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
-        EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
-        EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr("FakeMic2="));
-        for (const ClickCopies& click : record("FakeMic2"))
-            EXPECT_NEAR(click.heardLater(), 0.0, 0.015) << "click at " << click.digital << " s";
+    struct Path {
+        std::string microphone;
+        int loopbackMs;
+        double within;
+    };
+    for (const auto& [microphone, loopbackMs, within] :
+        { Path { "FakeMic", 0, 0.010 }, Path { "FakeMic2", 20, 0.010 }, Path { "FakeMic2", 150, 0.015 } }) {
+        SCOPED_TRACE(microphone + " " + std::to_string(loopbackMs) + " ms");
+        if (loopbackMs > 0)
+            Server()->addLoopbackMicrophone(loopbackMs);
+        else
+            Server()->addDirectMicrophone(microphone);
+        const CommandResult first = runCli({ "record", "-o", m_dir.file("first.mp3"), "--force", "--seconds",
+            "5", "--source", sourceNumber(microphone), "--backing", m_track });
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        // A loopback adapts its buffers for a while after it starts, as a
+        // room does not: each take is calibrated just before, and what the
+        // loopback drifted by meanwhile is its own.
+        for (int run = 0; run < 2; ++run) {
+            const double before = loopbackMs > 0 ? Server()->loopbackLatency() : 0.0;
+            const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber(microphone) });
+            ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
+            EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
+            EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr(microphone + "="));
+            const auto copies = record(microphone);
+            const double drift = loopbackMs > 0 ? std::fabs(Server()->loopbackLatency() - before) : 0.0;
+            for (const ClickCopies& click : copies)
+                EXPECT_NEAR(click.heardLater(), 0.0, within + drift)
+                    << "click at " << click.digital << " s, the loopback drifted by " << drift << " s";
+        }
+        Server()->removeSource(microphone);
     }
 }
 
-TEST_F(CliCalibrateTest, SourceThatHearsNothingIsToldAndNothingIsStored)
+TEST_F(CliBackingServerFiguresTest, SourceThatHearsNothingIsToldAndNothingIsStored)
 {
     const CommandResult r = runCli({ "calibrate", "--source", sourceNumber("Sine source at 440 Hz") });
     EXPECT_EQ(r.exitCode, 1);

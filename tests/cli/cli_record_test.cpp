@@ -127,8 +127,10 @@ TEST_F(CliRecordTest, BackingTrackIsPlayedToTheMixSourceTheWindowSelects)
     const std::string track = m_dir.file("track.wav");
     writeWav(track, sine(1000, 1.0, Rate, 2, 0.5));
     const std::string out = m_dir.file("sung.mp3");
+    // Long enough for a null sink woken by the program to play out first the
+    // seconds it rendered ahead.
     const CommandResult r
-        = runCli({ "record", "-o", out, "--seconds", "2", "--backing", track, "--backing-volume", "50" });
+        = runCli({ "record", "-o", out, "--seconds", "4.5", "--backing", track, "--backing-volume", "50" });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Signal got = decodeWithEngine(out);
     const SoundSpan sound = findSound(got, 0.01f);
@@ -213,29 +215,47 @@ TEST_F(CliRecordTest, MixSourceWithABackingTrackRecordsTheTrackAsHeardEveryRun)
     // Three runs: the capture that got nothing while the track played did so
     // in nearly every run.
     const std::string track = m_dir.file("track.wav");
-    writeWav(track, sine(1000, 1.0, Rate, 2, 0.5));
+    writeWav(track, sine(1000, 4.0, Rate, 2, 0.5));
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
         const std::string out = m_dir.file("sung.mp3");
-        const CommandResult r = runCli({ "record", "-o", out, "--force", "--seconds", "1.5", "--source",
+        const CommandResult r = runCli({ "record", "-o", out, "--force", "--seconds", "4", "--source",
             m_monitor, "--volume", "100", "--backing", track });
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Signal got = decodeWithEngine(out);
-        EXPECT_NEAR(got.seconds(), 1.5, 0.05);
-        // The monitor hears the track from when the output plays it, which
-        // on a loaded machine may be more than half a second after the
-        // capture began: the recording is not silent, it holds the track.
-        EXPECT_GT(toneDb(got, 1000, 0.3, 1.4), -20.0) << "the track as the monitor heard it";
+        EXPECT_NEAR(got.seconds(), 4.0, 0.05);
+        // The monitor hears the track from when the output plays it: a null
+        // sink woken by the program first plays out the seconds it rendered
+        // ahead. The recording is not silent, it holds the track.
+        EXPECT_GT(toneDb(got, 1000, 2.3, 3.4), -20.0) << "the track as the monitor heard it";
     }
 }
 
+// The take ends at its length: the program waits only for what the source
+// took in up to then, not for a burst. The time counts from the first sound
+// written: a null sink woken by the capture leaves its monitor silent while it
+// plays out what it rendered ahead.
 TEST_F(CliRecordTest, RecordingEndsWithinASecondOfItsLength)
 {
-    const auto started = std::chrono::steady_clock::now();
-    const CommandResult r
-        = runCli({ "record", "-o", m_dir.file("short.mp3"), "--seconds", "2", "--source", m_microphone });
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    using Clock = std::chrono::steady_clock;
+    const pid_t pid
+        = startCli({ "record", "-o", m_dir.file("short.mp3"), "--seconds", "2", "--source", m_microphone });
+    ASSERT_GT(pid, 0);
+    const bool writing = waitFor(
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+                if (entry.path().filename().string().starts_with(".") && entry.file_size() > 0)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(20));
+    const auto sounding = Clock::now();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double took = std::chrono::duration<double>(Clock::now() - sounding).count();
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LE(took, 3.0) << "the source's sound arrives as it goes, not in bursts";
     EXPECT_NEAR(decodeWithEngine(m_dir.file("short.mp3")).seconds(), 2.0, 0.05);
 }

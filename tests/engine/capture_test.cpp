@@ -5,6 +5,7 @@
 #include "support/scoped_env.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,14 @@ TEST_F(CaptureTest, ServerSourceArrivesInSmallBlocksAndTellsWhereTheCaptureStand
         return true;
     });
     ASSERT_NE(capture, 0u) << "error " << ze::lastError();
+    // A null sink woken from its sleep by the capture first plays out what it
+    // rendered ahead, seconds of it: its monitor is silent until then.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::lock_guard guard(lock);
+            return !arrivals.empty();
+        },
+        10s));
     std::this_thread::sleep_for(1500ms);
     const std::uint64_t read = ze::channelGetPosition(capture);
     ze::RecordTiming timing;
@@ -167,11 +176,11 @@ TEST_F(CaptureTest, ServerSourceArrivesInSmallBlocksAndTellsWhereTheCaptureStand
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100)
         << "the sound came in bursts";
     // The frame taken in now lies after those read, by the capture's latency,
-    // which the server tells: a remapped monitor's may be a little below 0.
+    // which the server tells.
     EXPECT_GE(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) - Rate / 50);
     EXPECT_LT(timing.nowFrame, static_cast<std::int64_t>(read / FrameBytes) + Rate / 2);
-    EXPECT_GT(timing.inputLatency, -0.02);
-    EXPECT_LT(timing.outputLatency, 0) << "nothing of this program plays";
+    EXPECT_GE(timing.inputLatency, 0.0);
+    EXPECT_LT(timing.playAlongFrame, 0) << "nothing plays along";
 }
 
 TEST_F(CaptureTest, HoldsTheSourcesToneForTheWholeCapture)
@@ -365,7 +374,9 @@ TEST_F(CaptureTest, MonitorRecordsWhatTheEnginePlays)
     const ze::Handle playing = ze::streamCreateFile(song, 0);
     ASSERT_TRUE(ze::channelPlay(playing, true));
 
-    const Signal got = pull(capture, capture, 2.5);
+    // A null sink woken by the output first plays out the seconds it
+    // rendered ahead.
+    const Signal got = pull(capture, capture, 4.5);
     const SoundSpan sound = findSound(got, 0.01f);
     EXPECT_NEAR(sound.seconds(Rate), 1.0, 0.2);
     const double middle = (sound.begin + sound.end) / 2.0 / Rate;

@@ -5,6 +5,7 @@
 #include "recorder/record_input_factory.h"
 #include "recorder/record_source_list.h"
 
+#include "support/click_copies.h"
 #include "support/command.h"
 #include "support/disk_capture.h"
 #include "support/file_checks.h"
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace zvtest;
@@ -133,7 +135,10 @@ TEST_F(RecordingTest, PlainRecordingHoldsTheSourceForItsLengthAtItsVolume)
 {
     TRecording recording(*m_input);
     recording.Start(m_dir.file("loud.mp3"), settings(m_sine, 100, 3));
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() > 0.5; }, SoundDeadline));
+    // The sine source sends two seconds at a time (and at the start, a piece
+    // of what it held from before): the meter is read once a whole burst of
+    // them has come.
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 2.3; }, SoundDeadline));
     const double loudMeter = recording.PeakDb();
     EXPECT_FALSE(recording.MixesDigitally());
     ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
@@ -181,36 +186,39 @@ TEST_F(RecordingTest, VolumeChangeDuringTheRecordingChangesTheLevelFromThenOn)
 {
     CountingSelects sources(*m_input);
     TRecording recording(sources);
-    recording.Start(m_dir.file("record.mp3"), settings(m_sine, 100, 0));
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= 0.8; }, SoundDeadline));
+    recording.Start(m_dir.file("record.mp3"), settings(m_voice, 100, 0));
+    // The voice sends as it goes once it is awake, which may take a second
+    // or two after it is first captured.
+    ASSERT_TRUE(waitFor([&] { return std::isfinite(recording.PeakDb()); }, SoundDeadline));
+    const double awake = recording.Seconds();
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= awake + 1.0; }, SoundDeadline));
     const double changedAt = recording.Seconds();
     recording.SetVolume(40);
     EXPECT_EQ(sources.Selects, 1) << "a volume step changes the capture's gain, the source stays chosen";
-    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 3.4; }, SoundDeadline));
+    ASSERT_TRUE(waitFor([&] { return recording.Seconds() >= changedAt + 2.0; }, SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
-    // What was captured before the change was captured at the old volume;
-    // the server hands its sound over in bursts of up to 2 s, so the burst in
-    // flight at the change may still have it.
-    const double before = toneDb(got, 440, 0.2, changedAt - 0.1);
-    const double after = toneDb(got, 440, changedAt + 2.3, changedAt + 3.3);
+    const double before = toneDb(got, 440, changedAt - 0.8, changedAt - 0.2);
+    const double after = toneDb(got, 440, changedAt + 0.5, changedAt + 1.5);
     EXPECT_NEAR(after - before, VolumeFortyDb, 1.0);
 }
 
 TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt)
 {
-    const Signal plain = record(settings(m_voice, 100, 1.0), "plain.mp3");
-    const double voiceDb = toneDb(plain, 440, 0.2, 0.8);
+    // The voice, a virtual source loaded as the suite starts, may take a
+    // second or two to wake: its level is measured at the end.
+    const Signal plain = record(settings(m_voice, 100, 3.0), "plain.mp3");
+    const double voiceDb = toneDb(plain, 440, 2.3, 2.9);
 
     TRecording recording(*m_input);
-    recording.Start(m_dir.file("record.mp3"), settings(m_voice, 100, 3.0, track(1000, 1.0), 50));
+    recording.Start(m_dir.file("record.mp3"), settings(m_voice, 100, 4.5, track(1000, 1.0), 50));
     EXPECT_TRUE(recording.MixesDigitally());
     ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
 
     const Signal got = decodeWithEngine(m_dir.file("record.mp3"));
-    EXPECT_NEAR(got.seconds(), 3.0, 0.05);
+    EXPECT_NEAR(got.seconds(), 4.5, 0.05);
     // The track lies where it sounded against the voice, by the server's
     // figures for this source: it is looked for, in tenths of a second.
     double from = -1;
@@ -224,11 +232,10 @@ TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt
     ASSERT_GE(from, 0) << "no track in the recording";
     EXPECT_NEAR(to - from, 1.05, 0.1) << "the whole track, once";
     ASSERT_LT(to, 2.6) << "the track starts with the recording's first second";
-    EXPECT_NEAR(toneDb(got, 440, from + 0.2, to - 0.2), voiceDb, 1.0) << "the voice at its plain level";
     EXPECT_NEAR(toneDb(got, 1000, from + 0.2, to - 0.2), 20 * std::log10(0.5 * 0.5), 1.0)
         << "the track at half";
-    EXPECT_LT(toneDb(got, 1000, to + 0.1, 3.0), -50.0) << "the track has ended";
-    EXPECT_NEAR(toneDb(got, 440, to + 0.1, 3.0), voiceDb, 1.0) << "the voice goes on";
+    EXPECT_LT(toneDb(got, 1000, to + 0.1, 4.5), -50.0) << "the track has ended";
+    EXPECT_NEAR(toneDb(got, 440, 3.4, 4.4), voiceDb, 1.0) << "the voice goes on";
 }
 
 TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
@@ -255,8 +262,10 @@ TEST_F(RecordingTest, SourceTheWindowSelectsIsUsedWhenNoneIsGiven)
     ASSERT_GE(list.Selected, 0);
     const TRecordSource& selected = list.Sources[static_cast<std::size_t>(list.Selected)];
     EXPECT_TRUE(selected.IsMix);
-    const Signal got = record(settings(-1, 100, 1.0));
-    EXPECT_GT(toneDb(got, 440, 0.2, 0.8), -20.0) << selected.Info.Name;
+    // The voice's sink, loaded as the suite starts, may take a second or two
+    // to send: the end of the take has it.
+    const Signal got = record(settings(-1, 100, 3.0));
+    EXPECT_GT(toneDb(got, 440, 2.3, 2.9), -20.0) << selected.Info.Name;
 }
 
 TEST_F(RecordingTest, FailedStartsLeaveThePreviousRecordingAndNothingRunning)
@@ -396,4 +405,42 @@ TEST(RecordingSourceTest, WithNothingSelectedTheFirstSourceIsUsed)
     }
     EXPECT_EQ(inputs.Selected, 3);
     EXPECT_FLOAT_EQ(inputs.SelectedVolume, 0.7f);
+}
+
+// A take runs from Start to Stop, whatever blocks the source sends (the sine
+// source sends two seconds at a time, and what it rendered before the start
+// first): its length is the time between, and a backing track mixed in starts
+// with it, as soon as the output sounds it. The first take may find the
+// output just opened (as the command line's is): a null sink woken from its
+// sleep plays out what it rendered ahead first, seconds of it; the program's
+// window keeps its output open, and so a second take finds it, as the first
+// leaves it. The track's clicks are in its left channel alone, the source's
+// tone in both: their difference is the track.
+TEST_F(RecordingTest, TakeRunsFromStartToStopWhateverBlocksTheSourceSends)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string clicks = m_dir.file("clicks.wav");
+    writeWav(clicks, clickTrack({ 0.05, 0.5, 1.0 }, 6.0, 0.8f));
+    bool first = true;
+    for (const double seconds : { 3.7, 1.3, 2.4 }) {
+        SCOPED_TRACE(std::to_string(seconds) + " s");
+        TRecording recording(*m_input);
+        recording.Start(m_dir.file("take.mp3"), settings(m_sine, 50, 0, clicks));
+        const auto started = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+        recording.Stop();
+        const Signal got = decodeWithEngine(m_dir.file("take.mp3"));
+        EXPECT_NEAR(got.seconds(), wall, 0.050);
+        std::size_t click = got.frames();
+        for (std::size_t i = 0; i < got.frames(); ++i) {
+            if (std::fabs(got.samples[2 * i] - got.samples[2 * i + 1]) > 0.4f) {
+                click = i;
+                break;
+            }
+        }
+        EXPECT_LT(static_cast<double>(click) / Rate, first ? 2.5 : 0.150)
+            << "the track's first click, at 0.05 s into it";
+        first = false;
+    }
 }

@@ -82,7 +82,10 @@ PulseServer::PulseServer()
     std::vector<std::string> args { "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
         "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--log-target=stderr",
         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_dir.file("native"),
-        "--load=module-null-sink sink_name=zvnull" };
+        "--load=module-null-sink sink_name=zvnull",
+        // As a desktop has it: an output nobody plays to sleeps, and wakes
+        // when a stream comes.
+        "--load=module-suspend-on-idle" };
     // Its runtime and home folders are the test's, so it shares nothing with
     // a server the machine may run.
     std::vector<std::string> env;
@@ -154,28 +157,16 @@ void PulseServer::addSineSource(int hz)
     load({ "module-sine-source", "frequency=" + std::to_string(hz) });
 }
 
-void PulseServer::wake(const std::string& source)
-{
-    // Through env, which looks parec up on PATH.
-    const int pid = spawnProgram({ "/usr/bin/env", "parec", "-d", source, "--latency-msec=20" });
-    if (pid < 0)
-        throw std::runtime_error("parec could not be started");
-    std::this_thread::sleep_for(1500ms);
-    kill(pid, SIGTERM);
-    waitAtMost(pid, std::chrono::seconds(5));
-}
-
 void PulseServer::addVoiceSource(int hz)
 {
     Added voice { "FakeVoice", {} };
     voice.modules.push_back(
         load({ "module-null-sink", "sink_name=voicesink", "sink_properties=device.description=Voice" }));
     voice.modules.push_back(load({ "module-sine", "sink=voicesink", "frequency=" + std::to_string(hz) }));
-    keepAwake("voicesink", voice);
     voice.modules.push_back(load({ "module-remap-source", "master=voicesink.monitor", "source_name=fakevoice",
         "source_properties=device.description=FakeVoice" }));
     m_added.push_back(std::move(voice));
-    wake("fakevoice");
+    keepDefaultSink();
 }
 
 void PulseServer::addDirectMicrophone(const std::string& description)
@@ -185,19 +176,12 @@ void PulseServer::addDirectMicrophone(const std::string& description)
     Added microphone { description, {} };
     microphone.modules.push_back(load({ "module-remap-source", "master=zvnull.monitor", "source_name=" + name,
         "source_properties=device.description=" + description, SwappedChannels, SwappedMaster }));
-    keepAwake("zvnull", microphone);
     m_added.push_back(std::move(microphone));
-    wake(name);
 }
 
-void PulseServer::keepAwake(const std::string& sink, Added& to)
+void PulseServer::keepDefaultSink()
 {
-    const std::string dump = sink + "dump" + std::to_string(m_added.size());
-    to.modules.push_back(
-        load({ "module-null-sink", "sink_name=" + dump, "sink_properties=device.description=" + dump }));
-    to.modules.push_back(
-        load({ "module-loopback", "source=" + sink + ".monitor", "sink=" + dump, "latency_msec=20" }));
-    // A new sink may take the default's place.
+    // A new sink may take the default's place: the user's speakers stay theirs.
     if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
         throw std::runtime_error("zvnull could not be made the default sink");
 }
@@ -207,23 +191,14 @@ void PulseServer::addLoopbackMicrophone(int latencyMs)
     Added microphone { "FakeMic2", {} };
     microphone.modules.push_back(
         load({ "module-null-sink", "sink_name=micsink", "sink_properties=device.description=Room" }));
-    if (runCommand({ "pactl", "set-default-sink", "zvnull" }).exitCode != 0)
-        throw std::runtime_error("zvnull could not be made the default sink");
+    keepDefaultSink();
     m_loopbackModule = load({ "module-loopback", "source=zvnull.monitor", "sink=micsink",
         "latency_msec=" + std::to_string(latencyMs) });
     microphone.modules.push_back(m_loopbackModule);
     microphone.modules.push_back(
         load({ "module-remap-source", "master=micsink.monitor", "source_name=fakemic2",
             "source_properties=device.description=FakeMic2", SwappedChannels, SwappedMaster }));
-    // Unread, the room's sink swings the loopback's delay by some 45 ms.
-    keepAwake("micsink", microphone);
     m_added.push_back(std::move(microphone));
-    wake("fakemic2");
-    // The loopback starts seconds behind and takes a few seconds to come down
-    // to what it was asked for; a room is there from the start.
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (loopbackLatency() > latencyMs / 1000.0 + 0.020 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(250ms);
 }
 
 double PulseServer::loopbackLatency() const

@@ -1,7 +1,10 @@
 #pragma once
 // A private, headless PulseAudio server for recording tests, run as a child
-// of the test: its own folder, a null sink "zvnull" as the default output
-// (its monitor, "Monitor of Null Output", records what is played to it). While
+// of the test, started plainly as a desktop's is: its own folder, a null sink
+// "zvnull" as the default output (its monitor, "Monitor of Null Output",
+// records what is played to it), outputs that sleep when idle, and nothing
+// kept awake or settled for the program: sources come as they are loaded.
+// While
 // it lives, PULSE_SERVER points the process's sound clients (SDL with
 // SDL_AUDIODRIVER=pulseaudio, pactl) at it and at no other server.
 //
@@ -33,8 +36,8 @@ public:
     // Hz". It sends its sound in bursts of two seconds and hears nothing.
     void addSineSource(int hz);
     // "FakeVoice": a sine of hz from a source that sends as it goes (a
-    // null sink playing the tone, remapped, kept awake by a loopback into
-    // another) and hears nothing the program plays.
+    // null sink playing the tone, remapped) and hears nothing the program
+    // plays.
     void addVoiceSource(int hz);
     // "FakeMic" (or description; its name in lower case): a plain source (no
     // monitor) that hears the default sink at once, remapped from its
@@ -59,17 +62,7 @@ private:
         std::vector<std::string> modules; // unloaded last first
     };
     std::string load(const std::vector<std::string>& module);
-    // A null sink nobody asks a small latency of renders seconds ahead: a
-    // source made from its monitor sends its first sound seconds late, and
-    // tells figures that wander while it settles. A steady reader (a
-    // loopback into another null sink) keeps it at a small latency, as a
-    // sound card is; its modules go with to.
-    void keepAwake(const std::string& sink, Added& to);
-    // A remapped source tells figures for its latency that are off by up to
-    // a tenth of a second for about a second after its first capture
-    // starts, as its queue settles: it is captured from once, as a source
-    // in use would have been.
-    void wake(const std::string& source);
+    void keepDefaultSink();
     void stop();
 
     std::vector<Added> m_added;

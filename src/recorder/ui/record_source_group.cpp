@@ -28,6 +28,7 @@ constexpr int RowWidth = 372;
 
 TRecordSourceGroup::TRecordSourceGroup(TRecordInput& input, QWidget* parent)
     : QWidget(parent)
+    , m_input(input)
     , m_calibration(input)
 {
     QLabel* label = Named(new QLabel(QTr("音源："), this), "lbInput");
@@ -94,13 +95,10 @@ std::optional<double> TRecordSourceGroup::CalibratedRoundTrip() const
 void TRecordSourceGroup::ShowRoundTrip()
 {
     const auto calibrated = CalibratedRoundTrip();
-    m_latencyLabel->setText(calibrated ? QString::fromStdString(LatencyText(*calibrated)) : QTr("延迟 自动"));
-}
-
-void TRecordSourceGroup::ShowRoundTripUsed(std::optional<double> seconds)
-{
-    if (seconds && !CalibratedRoundTrip())
-        m_latencyLabel->setText(QString::fromStdString(LatencyText(*seconds)));
+    if (calibrated)
+        m_latencyLabel->setText(QString::fromStdString(LatencyText(*calibrated)));
+    else
+        m_latencyLabel->setText(m_input.TimedByServer() ? QTr("延迟 自动") : QTr("延迟 未知"));
 }
 
 void TRecordSourceGroup::SetChoosable(bool choosable, bool calibratable)

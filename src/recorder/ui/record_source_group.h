@@ -40,9 +40,6 @@ public:
     void ChooseByName(const QString& name);
     // The chosen source's calibrated round trip; none when it has none.
     std::optional<double> CalibratedRoundTrip() const;
-    // The round trip a recording from the chosen source used, shown until
-    // another source is chosen; a calibrated figure stays shown.
-    void ShowRoundTripUsed(std::optional<double> seconds);
     // Whether the source may be changed (not while recording) and
     // calibrated (neither while recording nor while listening).
     void SetChoosable(bool choosable, bool calibratable);
@@ -58,6 +55,7 @@ private:
     void TimerCalibrateTimer();
     void EndCalibration();
 
+    const TRecordInput& m_input;
     TRecordSourceList Inputs; // entry i is item i of cbInput
     TInputLatencies m_latencies;
     TLatencyCalibration m_calibration;

@@ -78,7 +78,24 @@ TRecorderForm::TRecorderForm(PostToGui post, QWidget* parent, std::unique_ptr<TR
 
 TRecorderForm::~TRecorderForm()
 {
+    // Closed by its owner without done(): the take is kept all the same.
+    if (m_recording.Running()) {
+        try {
+            m_recording.Stop();
+        } catch (const std::exception&) {
+            // Nothing to tell it to: the previous recording stays.
+        }
+    }
     zv::engine::recordFree();
+}
+
+void TRecorderForm::done(int result)
+{
+    // However the window closes (its close button, Escape, the session's
+    // end), a take in progress ends as the stop button ends it, and is kept.
+    if (m_recording.Running())
+        StopRecording();
+    QDialog::done(result);
 }
 
 void TRecorderForm::CreateControls()
@@ -165,7 +182,11 @@ bool TRecorderForm::Prepare()
     QDir().mkpath(folder);
     RecordPath = (folder + QStringLiteral("/record.mp3")).toStdString();
     lbTime->setText(QStringLiteral("00:00"));
-    SetState(TRecordState::Idle);
+    // The last take, however its window closed, is there to listen to and cut.
+    if (QFileInfo(QString::fromStdString(RecordPath)).isFile())
+        OpenPlayback();
+    RecordSeconds = PlaybackStream ? static_cast<int>(PlaybackStream->LengthMs() / 1000) : 0;
+    SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
     return true;
 }
 
@@ -273,7 +294,6 @@ void TRecorderForm::StartRecording()
 void TRecorderForm::StopRecording()
 {
     TimerRecord->stop();
-    const auto roundTrip = m_recording.RoundTripSeconds();
     std::string failure;
     try {
         m_recording.Stop();
@@ -286,9 +306,7 @@ void TRecorderForm::StopRecording()
     RecordSeconds = PlaybackStream ? static_cast<int>(PlaybackStream->LengthMs() / 1000) : 0;
     lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
     SetState(PlaybackStream ? TRecordState::Recorded : TRecordState::Idle);
-    if (failure.empty())
-        m_sources->ShowRoundTripUsed(roundTrip);
-    else
+    if (!failure.empty())
         ShowErrorReport(failure);
 }
 
@@ -301,7 +319,7 @@ void TRecorderForm::RecordingEnded(int number)
 
 void TRecorderForm::TimerRecordTimer()
 {
-    // From the frames captured, not the ticks: a busy window misses ticks.
+    // From the time since the start, not the ticks: a busy window misses ticks.
     RecordSeconds = static_cast<int>(m_recording.Seconds());
     lbTime->setText(QString::fromStdString(SecondsToTimeText(RecordSeconds)));
 }

@@ -39,7 +39,7 @@ public:
     // sources, this machine's by default.
     explicit TRecorderForm(
         PostToGui post, QWidget* parent = nullptr, std::unique_ptr<TRecordInput> input = CreateRecordInput());
-    // A recording still running is given up: record.mp3 stays as it was.
+    // A recording still running is finished and kept, as when the window closes.
     ~TRecorderForm() override;
 
     // Lists the sources, selects the last mix source (else the last
@@ -55,6 +55,8 @@ public:
     TRecordState State() const { return m_state; }
 
 protected:
+    // Ends a take in progress first, keeping it.
+    void done(int result) override;
     // lbFAQ's click.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

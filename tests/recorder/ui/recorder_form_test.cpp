@@ -722,3 +722,43 @@ TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClose
 } // namespace
 
 #include "recorder_form_test.moc"
+
+// However the window closes while it records, the take is finished and kept
+// (of the length recorded, not a block more or less), and the window opened
+// next offers it.
+TEST_F(RecorderFormServerTest, TakeInProgressIsKeptHoweverTheWindowCloses)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::pair<std::string, std::function<void(TRecorderForm&)>>> closings {
+        { "Escape", [](TRecorderForm& form) { QTest::keyClick(&form, Qt::Key_Escape); } },
+        { "close button", [](TRecorderForm& form) { form.close(); } },
+        { "its owner going", [](TRecorderForm&) {} },
+    };
+    for (const auto& [how, closeIt] : closings) {
+        SCOPED_TRACE(how);
+        auto form = SineForm();
+        form->show();
+        const std::string path = form->GetRecordPath();
+        std::filesystem::remove(path);
+        const FormDriver ui(*form);
+        const auto started = Clock::now();
+        ui.Click("btnRecord");
+        ASSERT_EQ(form->State(), State::Recording);
+        ui.WaitForSound();
+        QTest::qWait(1500);
+        const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
+        closeIt(*form);
+        form.reset();
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const double kept = decodeWithEngine(path).seconds();
+        EXPECT_NEAR(kept, recorded, 0.5);
+
+        const auto reopened = SineForm();
+        const FormDriver again(*reopened);
+        EXPECT_EQ(reopened->State(), State::Recorded);
+        EXPECT_TRUE(again.Enabled("btnPlay"));
+        EXPECT_TRUE(again.Enabled("btnCut"));
+        EXPECT_EQ(again.Text("lbTime"), QString::fromStdString(SecondsToTimeText(static_cast<int>(kept))));
+    }
+    EXPECT_TRUE(dialogs->boxes.empty()) << ::testing::PrintToString(dialogs->texts());
+}
