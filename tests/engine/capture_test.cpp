@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "support/click_copies.h"
 #include "support/disk_capture.h"
 #include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -492,3 +494,59 @@ TEST_F(CaptureTest, FreeingWaitsForTheCallbackOrEndsFromInsideIt)
 }
 
 } // namespace
+
+// A channel played along a capture sounds on the server's output, and the
+// capture's timing tells where: a source that hears the output at once (a
+// remapped monitor) has each click where the output took it, and the capture
+// pulls the channel itself, so only a decode channel of its format can play.
+TEST_F(CaptureTest, PlayAlongSoundsWhereTheCapturesTimingPlacesIt)
+{
+    ASSERT_TRUE(ze::recordInit(device("FakeMic")));
+    const std::string clicks = m_dir.file("clicks.wav");
+    writeWav(clicks, clickTrack({ 0.5, 1.5 }, 2.0, 0.8f));
+    const ze::Handle capture = ze::recordStart(Rate, 2, ze::RecordPause, {});
+    ASSERT_NE(capture, 0u);
+    const ze::Handle track = ze::streamCreateFile(clicks, ze::StreamDecode);
+    const ze::Handle playing = ze::streamCreateFile(clicks, 0);
+    const std::string slow = m_dir.file("slow.wav");
+    writeWav(slow, sine(440, 1.0, 22050, 2, 0.5));
+    const ze::Handle otherRate = ze::streamCreateFile(slow, ze::StreamDecode);
+    for (const auto& [handle, queueMs, error] : { std::tuple { playing, 40u, ze::BadParameter },
+             std::tuple { otherRate, 40u, ze::BadParameter }, std::tuple { track, 5u, ze::BadParameter },
+             std::tuple { ze::Handle { 0 }, 40u, ze::BadHandle } }) {
+        EXPECT_FALSE(ze::recordPlayAlong(capture, handle, queueMs));
+        EXPECT_EQ(ze::lastError(), error);
+    }
+    ASSERT_TRUE(ze::recordPlayAlong(capture, track, 40)) << "error " << ze::lastError();
+    ASSERT_TRUE(ze::channelPlay(capture, false));
+
+    // Where the track's start sounds in the capture, as the timing tells it
+    // while the clicks play (a null sink woken by the track first plays out
+    // the seconds it rendered ahead).
+    std::vector<std::int64_t> starts;
+    Signal got { Rate, 2, {} };
+    std::vector<std::int16_t> block(16384);
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (std::chrono::steady_clock::now() < until) {
+        ze::RecordTiming timing;
+        ASSERT_TRUE(ze::recordGetTiming(capture, timing));
+        if (timing.playAlongFrame >= 0 && timing.playAlongFrame < Rate * 2)
+            starts.push_back(timing.nowFrame - timing.playAlongFrame);
+        if (ze::recordWaitData(capture, 50) > 0) {
+            const std::int64_t bytes
+                = ze::channelGetData(capture, block.data(), static_cast<std::uint32_t>(block.size() * 2));
+            append(got, block.data(), static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0)) / 2);
+        }
+    }
+    EXPECT_TRUE(ze::streamFree(capture));
+    ASSERT_GE(starts.size(), 5u) << "the output never took the track";
+    std::nth_element(
+        starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(starts.size() / 2), starts.end());
+    const double start = static_cast<double>(starts[starts.size() / 2]) / Rate;
+    // The source swaps the channels: the click is in either.
+    const auto heard
+        = std::find_if(got.samples.begin(), got.samples.end(), [](float s) { return std::fabs(s) > 0.3f; });
+    ASSERT_NE(heard, got.samples.end()) << "the source heard no click";
+    const double first = static_cast<double>((heard - got.samples.begin()) / 2) / Rate;
+    EXPECT_NEAR(first, start + 0.5, 0.010) << "the first click";
+}
