@@ -20,7 +20,8 @@ class TEqualizerForm;
 class TJoinnerFrame;
 class TPreferenceDataModule;
 
-inline constexpr const char* ProgramVersion = "6.5";
+// The version project() gives in CMakeLists.txt.
+inline constexpr const char* ProgramVersion = ZV_VERSION;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -35,7 +36,6 @@ public:
     bool Initialised() const { return m_initialised; }
     TCutterFrame* CutterFrame() const { return CutterFrame1; }
     TJoinnerFrame* JoinnerFrame() const { return JoinnerFrame1; }
-    TWidgetJobHost& JobHost() { return m_jobHost; }
     // The equalizer window of the cutter page, disabled with this window
     // during a cut; it may be freed first.
     void SetEqualizerWindow(TEqualizerForm* window);

@@ -1,7 +1,9 @@
 #include "base/encoder_command.h"
 
 #include "base/app_error.h"
+#include "base/data_folder.h"
 #include "base/file_names.h"
+#include "base/sample_rate.h"
 #include "base/translation.h"
 
 #include <cstdlib>
@@ -31,15 +33,6 @@ std::string joinQuoted(std::initializer_list<std::string> words)
 }
 
 } // namespace
-
-std::string ProgramFolder()
-{
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "./";
-    return exe.parent_path().string() + '/';
-}
 
 std::string LocateProgram(const std::string& name, const std::string& folder, const std::string& searchPath)
 {
@@ -90,12 +83,12 @@ std::string Mp3EncoderCommand(int kbps, const std::string& outputPath)
 std::string M4rEncoderCommand(int kbps, const std::string& outputPath)
 {
     // "file:" keeps a name such as "10:30.m4r" from reading as a protocol.
-    // 44100 Hz whatever the source's rate: phones play ringtones at that rate,
+    // SampleRate whatever the source's rate: phones play ringtones at 44100 Hz,
     // and the AAC muxer keeps the padding of the last 1024-sample frame, which
     // at 11025 Hz would make the ringtone 93 ms longer than the cut.
     return joinQuoted({ FindEncoder("ffmpeg"), "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "wav",
-        "-i", "-", "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", "-ar", "44100", "-f", "ipod", "-y",
-        "file:" + AbsoluteOrAsGiven(ChangeFileExt(outputPath, ".m4r")) });
+        "-i", "-", "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", "-ar", std::to_string(SampleRate), "-f",
+        "ipod", "-y", "file:" + AbsoluteOrAsGiven(ChangeFileExt(outputPath, ".m4r")) });
 }
 
 std::string RecordEncoderCommand(const std::string& recordPath)

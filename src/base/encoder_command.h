@@ -5,8 +5,6 @@
 
 #include <string>
 
-// The folder of the running executable, with a trailing '/'.
-std::string ProgramFolder();
 // The executable file named name in folder, else the first one on searchPath
 // (a PATH-style list of folders, empty entries skipped); "" when there is none.
 std::string LocateProgram(const std::string& name, const std::string& folder, const std::string& searchPath);

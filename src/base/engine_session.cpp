@@ -1,6 +1,7 @@
 #include "base/engine_session.h"
 
 #include "base/dialogs_service.h"
+#include "base/sample_rate.h"
 #include "base/translation.h"
 
 #include <soundtouch/SoundTouch.h>
@@ -8,7 +9,7 @@
 #include <string>
 
 TEngineSession::TEngineSession(int device)
-    : m_opened(zv::engine::init(device, 44100))
+    : m_opened(zv::engine::init(device, SampleRate))
 {
 }
 

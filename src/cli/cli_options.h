@@ -1,6 +1,7 @@
 #pragma once
 // The command line of zelvora-cli: parsing and checking, nothing else.
 
+#include "jobs/bitrates.h"
 #include "jobs/output_format.h"
 #include "joiner/join_task.h"
 
@@ -35,7 +36,7 @@ struct TCutOptions : TEffectOptions {
     std::uint32_t StartMs = 0;
     std::uint32_t EndMs = 0;
     TOutputFormat Format = TOutputFormat::Mp3;
-    int Bitrate = 128;
+    int Bitrate = DefaultBitrate;
     bool Force = false;
     bool ExactEdges = false; // no ramps at the segment's edges
 };
@@ -44,7 +45,7 @@ struct TCutOptions : TEffectOptions {
 struct TJoinOptions {
     TJoinTask Task; // --fade gives both its fades
     std::string Output;
-    int Bitrate = 128;
+    int Bitrate = DefaultBitrate;
     bool Force = false;
 };
 
@@ -71,12 +72,6 @@ struct TCalibrateOptions {
     std::optional<int> Source; // as zelvora-cli sources numbers it; none: the window's choice
 };
 
-// The text --help prints.
-std::string UsageText();
-// The reminder shown with a usage error.
-std::string ShortUsageText();
-// True when the arguments ask for help (before any "--").
-bool WantsHelp(const std::vector<std::string>& args);
 // Arguments after the command word. Throw TUsageError.
 std::string ParseInfoOptions(const std::vector<std::string>& args);
 void ParseSourcesOptions(const std::vector<std::string>& args);
@@ -85,3 +80,5 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);
 TJoinOptions ParseJoinOptions(const std::vector<std::string>& args);
 TRecordOptions ParseRecordOptions(const std::vector<std::string>& args);
 TCalibrateOptions ParseCalibrateOptions(const std::vector<std::string>& args);
+// True when the arguments ask for help (before any "--").
+bool WantsHelp(const std::vector<std::string>& args);

@@ -10,14 +10,14 @@
 #include "fill_effect_manager.h"
 #include "jobs/output_format.h"
 #include "source_facts.h"
-#include "terminal_cut_host.h"
+#include "terminal_job_host.h"
 
 #include <filesystem>
 #include <iostream>
 
 namespace {
 
-int Cut(const TCutOptions& options, TTerminalCutHost& host)
+int Cut(const TCutOptions& options, TTerminalJobHost& host)
 {
     const std::string named = WithFormatExtension(options.Output, options.Format);
     TCutter cutter(host);
@@ -54,9 +54,9 @@ int RunCut(const TCutOptions& options)
     // Loading the decoders takes longer than anything else at start: the
     // encoder starts up meanwhile, and an MP3 source is indexed.
     zv::engine::loadDecodersInBackground();
-    TTerminalCutHost host;
+    TTerminalJobHost host;
     // Before the encoder starts, so an interrupt cannot leave its file behind.
-    TTerminalCutHost::CatchInterrupts();
+    TTerminalJobHost::CatchInterrupts();
     try {
         return Cut(options, host);
     } catch (const std::exception&) {

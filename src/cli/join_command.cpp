@@ -5,12 +5,11 @@
 #include "engine/engine.h"
 #include "existing_output.h"
 #include "jobs/output_path.h"
-#include "jobs/windows_restorer.h"
 #include "joiner/file_seconds.h"
+#include "joiner/join_runner.h"
 #include "joiner/joinner_join.h"
-#include "terminal_cut_host.h"
+#include "terminal_job_host.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -19,9 +18,9 @@ namespace ze = zv::engine;
 int RunJoin(const TJoinOptions& options)
 {
     ze::loadDecodersInBackground();
-    TTerminalCutHost host(Tr("合并已中断，输出文件没有写成。"));
+    TTerminalJobHost host(Tr("合并已中断，输出文件没有写成。"));
     // Before the encoder starts, so an interrupt cannot leave its file behind.
-    TTerminalCutHost::CatchInterrupts();
+    TTerminalJobHost::CatchInterrupts();
 
     const std::string output = WithFormatExtension(AbsoluteOrAsGiven(options.Output), ".mp3");
     const TJoinTask& task = options.Task;
@@ -35,23 +34,9 @@ int RunJoin(const TJoinOptions& options)
     RefuseExistingOutput(output, options.Force);
 
     TJoinnerJoin joiner;
-    joiner.Bitrate = options.Bitrate;
-    joiner.Setup(task);
-    joiner.OnProgress = [&host, expectedSeconds](double seconds) {
-        if (expectedSeconds > 0) {
-            const int percent = static_cast<int>(std::min(seconds * 100 / expectedSeconds, 100.0));
-            if (percent != host.GetProgress())
-                host.SetProgress(percent);
-        }
-        host.ProcessEvents();
-    };
-
-    host.SetProgress(0);
-    const TWindowsRestorer restorer(host);
-    host.SetTexts(Tr("合并"), Tr("正在合并，请稍等……"));
-    host.ShowProgress();
+    TJoinRunner runner(joiner, host);
     try {
-        joiner.Join(output);
+        runner.Run(task, output, options.Bitrate, expectedSeconds);
     } catch (const std::exception&) {
         // An interrupt ends the encoder, which the join reports as the
         // encoder's failure; the user is told what really happened.

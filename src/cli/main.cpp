@@ -6,10 +6,12 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/terminal_dialogs.h"
 #include "base/translation.h"
 #include "base/ui_language.h"
 #include "calibrate_command.h"
 #include "cli_options.h"
+#include "cli_usage.h"
 #include "cut_command.h"
 #include "engine/engine.h"
 #include "info_command.h"
@@ -19,7 +21,6 @@
 #include "settings/language_preference.h"
 #include "settings/preference_data_module.h"
 #include "sources_command.h"
-#include "terminal_dialogs.h"
 
 #include <iostream>
 #include <memory>

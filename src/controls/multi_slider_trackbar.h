@@ -30,16 +30,13 @@ class TMultiSliderTrackbar : public QWidget {
 public:
     explicit TMultiSliderTrackbar(QWidget* parent = nullptr);
 
-    // Margins take effect at the next paint and hit test. MarginBottom is
-    // kept for the caller only; no drawing uses it.
+    // Margins take effect at the next paint and hit test. The bar's height is
+    // fixed, so there is no bottom margin.
     int MarginLeft() const { return m_marginLeft; }
     void SetMarginLeft(int value);
-    int MarginTop() const { return m_marginTop; }
     void SetMarginTop(int value);
     int MarginRight() const { return m_marginRight; }
     void SetMarginRight(int value);
-    int MarginBottom() const { return m_marginBottom; }
-    void SetMarginBottom(int value) { m_marginBottom = value; }
 
     // The value range of the mappings; changing it moves no slider.
     int Min() const { return m_min; }
@@ -52,32 +49,23 @@ public:
     void SetRangeColor(const QColor& color);
     QColor BarBorderColor() const { return m_barBorderColor; }
     void SetBarBorderColor(const QColor& color);
-    QColor BarColor() const { return m_barColor; }
     void SetBarColor(const QColor& color);
 
     // Slider images, drawn with their alpha. Setting one also makes its size
     // the slider's image size, which centres it and bounds its hit area
     // (16 x 16 until then, whatever the default image's size).
-    const QPixmap& ImageSliderMain() const { return m_sliders[SliderNumber_Main].Image; }
     void SetImageSliderMain(const QPixmap& image) { SetImage(SliderNumber_Main, image); }
-    const QPixmap& ImageSlider1() const { return m_sliders[SliderNumber_1].Image; }
     void SetImageSlider1(const QPixmap& image) { SetImage(SliderNumber_1, image); }
-    const QPixmap& ImageSlider2() const { return m_sliders[SliderNumber_2].Image; }
     void SetImageSlider2(const QPixmap& image) { SetImage(SliderNumber_2, image); }
 
     // Shown instead of the normal image in the "on" phase of blinking; a null
     // image (the default) makes the slider vanish in that phase.
-    const QPixmap& ImageSliderMain_Blink1() const { return m_sliders[SliderNumber_Main].Blink1; }
     void SetImageSliderMain_Blink1(const QPixmap& image) { m_sliders[SliderNumber_Main].Blink1 = image; }
-    const QPixmap& ImageSlider1_Blink1() const { return m_sliders[SliderNumber_1].Blink1; }
     void SetImageSlider1_Blink1(const QPixmap& image) { m_sliders[SliderNumber_1].Blink1 = image; }
-    const QPixmap& ImageSlider2_Blink1() const { return m_sliders[SliderNumber_2].Blink1; }
     void SetImageSlider2_Blink1(const QPixmap& image) { m_sliders[SliderNumber_2].Blink1 = image; }
 
     // An invisible range slider is neither drawn nor grabbed.
-    bool Slider1Visible() const { return m_slider1Visible; }
     void SetSlider1Visible(bool visible);
-    bool Slider2Visible() const { return m_slider2Visible; }
     void SetSlider2Visible(bool visible);
 
     // W - MarginLeft - MarginRight - 1: drags reach [0, SlotWidth - 1].
@@ -138,7 +126,6 @@ private:
     int m_marginLeft = 8;
     int m_marginTop = 1;
     int m_marginRight = 8;
-    int m_marginBottom = 1;
     int m_min = 1;
     int m_max = 100;
     QColor m_rangeColor;

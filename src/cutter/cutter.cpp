@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/audio_stream.h"
 #include "base/dialogs_service.h"
+#include "base/engine_failure.h"
 #include "base/file_names.h"
 #include "base/time_text.h"
 #include "base/translation.h"
@@ -10,8 +11,8 @@
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
+#include "jobs/job_host_restorer.h"
 #include "jobs/partial_output.h"
-#include "jobs/windows_restorer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,16 +25,6 @@
 namespace ze = zv::engine;
 
 namespace {
-
-[[noreturn]] void FailWithCode(const std::string& text, int code)
-{
-    throw AppError(text + "(" + std::to_string(code) + ")", code);
-}
-
-[[noreturn]] void FailWithEngineError(const std::string& text)
-{
-    FailWithCode(text, ze::lastError());
-}
 
 // The source's length as the engine now knows it, in ms; its real end once
 // a decode has reached it.
@@ -166,7 +157,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
         job->Partial.emplace(output);
 
     m_host.SetProgress(0);
-    const TWindowsRestorer restorer(m_host);
+    const TJobHostRestorer restorer(m_host);
     m_host.DisableWindows();
     m_host.SetTexts(Tr("正在剪切"), Tr("正在剪切，请稍等……"));
     m_host.ShowProgress();

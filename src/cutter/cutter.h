@@ -5,7 +5,7 @@
 
 #include "base/stream_guard.h"
 #include "effects/decode_effect_manager.h"
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 #include "engine/engine.h"
 #include "jobs/job_host.h"
 #include "jobs/output_format.h"

@@ -1,6 +1,6 @@
 #include "effects/decode_effect_manager.h"
 
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 
 #include <algorithm>
 

@@ -25,10 +25,10 @@ public:
     // Sets the tempo, the equalizer, the levels and the fade positions and
     // steps. Clears GainOn and both fades for an empty segment, and a fade
     // that spans no bytes or that the fade-in leaves no room for.
-    void Apply() override;
+    void Apply();
     // Takes the equalizer off and forgets the volume effect (it went with the
     // previous cut's channel); Level becomes 1.0.
-    void Remove() override;
+    void Remove();
     // Moves Level one fade step, to the steady gain level, or, with gain off
     // and outside the fades, takes the volume effect off the channel.
     void UpdateBlock(std::uint64_t position);

@@ -1,7 +1,8 @@
 #pragma once
 // The user's effect settings and the operations every way of applying them
 // shares: the ten-band equalizer, the dB-to-factor mapping, the setters.
-// The owner fills the fields and sets Channel before Apply. GUI thread only.
+// The owner fills the fields and sets Channel before applying them. GUI
+// thread only.
 
 #include "engine/engine.h"
 
@@ -29,8 +30,6 @@ public:
     zv::engine::Handle EqFx = 0; // the equalizer on Channel, 0 = none
     std::array<float, 10> EqBands {}; // dB, index 0 = lowest band
 
-    virtual void Apply() { }
-    virtual void Remove() { }
     virtual void SetGainOn(bool on) { GainOn = on; }
     virtual void SetGain(float db) { GainDb = db; }
     virtual void SetTempoOn(bool on) { TempoOn = on; }

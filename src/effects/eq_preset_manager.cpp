@@ -3,7 +3,7 @@
 #include "base/app_error.h"
 #include "base/decimal_integer.h"
 #include "base/translation.h"
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 #include "settings/simple_ini.h"
 
 #include <algorithm>

@@ -16,10 +16,10 @@ public:
     // Remove, then tempo, equalizer, gain, the fade-in slide and the
     // fade-out sync. Disabled: nothing after Remove. An empty segment gets
     // only the tempo; a fade-in that fills the segment leaves no fade-out.
-    void Apply() override;
+    void Apply();
     // Takes the volume effect, the fade-out sync and the equalizer off and
     // sets the volume to 1.0; the tempo stays.
-    void Remove() override;
+    void Remove();
     // Switching off takes the volume effect off at once (when enabled).
     void SetGainOn(bool on) override;
     // With gain on (and enabled), sets the level at once, creating the

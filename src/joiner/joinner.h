@@ -11,6 +11,7 @@
 // a running mix.
 
 #include "base/app_error.h"
+#include "base/sample_rate.h"
 #include "engine/engine.h"
 #include "joiner/join_task.h"
 
@@ -22,7 +23,7 @@
 class TJoinner {
 public:
     // The mix's format: one second is MixRate * MixBytesPerFrame bytes.
-    static constexpr int MixRate = 44100;
+    static constexpr int MixRate = SampleRate;
     static constexpr int MixBytesPerFrame = 4;
 
     TJoinner() = default;

@@ -1,6 +1,8 @@
 #include "joiner/joinner_join.h"
 
+#include "base/app_error.h"
 #include "base/encoder_command.h"
+#include "base/engine_failure.h"
 #include "base/file_names.h"
 #include "base/translation.h"
 #include "jobs/encoder_guard.h"
@@ -20,12 +22,6 @@ constexpr std::uint32_t BlockBytes = 10240;
 // second of mix is soon enough to stop mixing for an encoder that died.
 constexpr int EncoderCheckBlocks = 16;
 constexpr double BytesPerSecond = TJoinner::MixRate * TJoinner::MixBytesPerFrame;
-
-[[noreturn]] void FailWithEngineError(const std::string& text)
-{
-    const int code = ze::lastError();
-    throw AppError(text + "(" + std::to_string(code) + ")", code);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "base/app_error.h"
+#include "base/data_folder.h"
 #include "base/encoder_command.h"
 #include "engine/command_line.h"
 #include "support/scoped_env.h"

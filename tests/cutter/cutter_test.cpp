@@ -1,7 +1,7 @@
 #include "cutter/cutter.h"
 
 #include "base/app_error.h"
-#include "base/encoder_command.h"
+#include "base/data_folder.h"
 #include "engine/engine.h"
 #include "support/command.h"
 #include "support/fake_dialogs.h"

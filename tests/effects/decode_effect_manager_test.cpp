@@ -1,5 +1,5 @@
 #include "effects/decode_effect_manager.h"
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
+#include "effects/effect_constants.h"
 #include "effects/effect_manager.h"
-#include "effects/effect_settings.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "effects/eq_preset_manager.h"
 
 #include "base/app_error.h"
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 #include "support/command.h"
 #include "support/file_checks.h"
 #include "support/language_scope.h"

@@ -1,6 +1,6 @@
 #include "joiner/joinner_join.h"
 
-#include "base/encoder_command.h"
+#include "base/data_folder.h"
 #include "engine/engine.h"
 #include "support/command.h"
 #include "support/disk_capture.h"

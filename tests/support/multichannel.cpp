@@ -1,10 +1,7 @@
 #include "support/multichannel.h"
 
-#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <stdexcept>
 
 namespace zvtest {
 
@@ -20,45 +17,6 @@ Signal tonePerChannel(const std::vector<double>& hz, double seconds, int rate, d
                 amplitude * std::sin(2.0 * std::numbers::pi * hz[c] * static_cast<double>(i) / rate));
     }
     return s;
-}
-
-namespace {
-void put(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-} // namespace
-
-void writeWavWithMask(const std::string& path, const Signal& signal, std::uint32_t channelMask)
-{
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-    const auto dataBytes = static_cast<std::uint32_t>(signal.samples.size() * 2);
-    const auto channels = static_cast<std::uint32_t>(signal.channels);
-    out.write("RIFF", 4);
-    put(out, 4 + 8 + 40 + 8 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 40, 4);
-    put(out, 0xFFFE, 2); // WAVE_FORMAT_EXTENSIBLE
-    put(out, channels, 2);
-    put(out, static_cast<std::uint32_t>(signal.rate), 4);
-    put(out, static_cast<std::uint32_t>(signal.rate) * channels * 2, 4);
-    put(out, channels * 2, 2);
-    put(out, 16, 2);
-    put(out, 22, 2); // extension size
-    put(out, 16, 2); // valid bits
-    put(out, channelMask, 4);
-    // KSDATAFORMAT_SUBTYPE_PCM
-    out.write("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
-    out.write("data", 4);
-    put(out, dataBytes, 4);
-    for (float v : signal.samples) {
-        const long value = std::clamp(
-            std::lround(std::clamp(static_cast<double>(v), -1.0, 1.0) * 32768.0), -32768L, 32767L);
-        put(out, static_cast<std::uint32_t>(value), 2);
-    }
 }
 
 double toneAmplitude(const Signal& signal, int channel, double hz)

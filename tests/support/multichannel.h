@@ -14,11 +14,6 @@ namespace zvtest {
 Signal tonePerChannel(
     const std::vector<double>& hz, double seconds, int rate = 44100, double amplitude = 0.25);
 
-// Writes 16-bit PCM as WAVE_FORMAT_EXTENSIBLE, whose channel mask (the
-// WAVEFORMATEXTENSIBLE speaker bits, which FFmpeg's native channel bits
-// follow) says which channel is which.
-void writeWavWithMask(const std::string& path, const Signal& signal, std::uint32_t channelMask);
-
 // Amplitude (full scale 1) of the hz component of one channel over the
 // whole signal less 50 ms at each end, by Goertzel with a Hann window.
 double toneAmplitude(const Signal& signal, int channel, double hz);

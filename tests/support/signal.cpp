@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace zvtest {
@@ -59,14 +60,16 @@ Signal ramp(std::size_t frames, int rate, int channels)
 }
 
 namespace {
+
 void put(std::ofstream& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
-} // namespace
 
-void writeWav(const std::string& path, const Signal& signal, int bitsPerSample)
+// A channel mask makes the header WAVE_FORMAT_EXTENSIBLE.
+void writeWavFile(const std::string& path, const Signal& signal, int bitsPerSample,
+    std::optional<std::uint32_t> channelMask)
 {
     std::ofstream out(path, std::ios::binary);
     if (!out)
@@ -74,16 +77,26 @@ void writeWav(const std::string& path, const Signal& signal, int bitsPerSample)
     const int bytesPerSample = bitsPerSample / 8;
     const auto dataBytes
         = static_cast<std::uint32_t>(signal.samples.size() * static_cast<std::size_t>(bytesPerSample));
+    const auto channels = static_cast<std::uint32_t>(signal.channels);
+    const std::uint32_t formatBytes = channelMask ? 40 : 16;
     out.write("RIFF", 4);
-    put(out, 36 + dataBytes, 4);
+    put(out, 4 + 8 + formatBytes + 8 + dataBytes, 4);
     out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, static_cast<std::uint32_t>(signal.channels), 2);
+    put(out, formatBytes, 4);
+    put(out, channelMask ? 0xFFFE : 1, 2);
+    put(out, channels, 2);
     put(out, static_cast<std::uint32_t>(signal.rate), 4);
-    put(out, static_cast<std::uint32_t>(signal.rate * signal.channels * bytesPerSample), 4);
-    put(out, static_cast<std::uint32_t>(signal.channels * bytesPerSample), 2);
+    put(out, static_cast<std::uint32_t>(signal.rate) * channels * static_cast<std::uint32_t>(bytesPerSample),
+        4);
+    put(out, channels * static_cast<std::uint32_t>(bytesPerSample), 2);
     put(out, static_cast<std::uint32_t>(bitsPerSample), 2);
+    if (channelMask) {
+        put(out, 22, 2); // extension size
+        put(out, static_cast<std::uint32_t>(bitsPerSample), 2); // valid bits
+        put(out, *channelMask, 4);
+        // KSDATAFORMAT_SUBTYPE_PCM
+        out.write("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    }
     out.write("data", 4);
     put(out, dataBytes, 4);
     for (float v : signal.samples) {
@@ -97,6 +110,18 @@ void writeWav(const std::string& path, const Signal& signal, int bitsPerSample)
             put(out, static_cast<std::uint32_t>(value), bytesPerSample);
         }
     }
+}
+
+} // namespace
+
+void writeWav(const std::string& path, const Signal& signal, int bitsPerSample)
+{
+    writeWavFile(path, signal, bitsPerSample, std::nullopt);
+}
+
+void writeWavWithMask(const std::string& path, const Signal& signal, std::uint32_t channelMask)
+{
+    writeWavFile(path, signal, 16, channelMask);
 }
 
 double rmsDb(const std::vector<float>& mono)

@@ -31,6 +31,10 @@ Signal ramp(std::size_t frames, int rate = 44100, int channels = 2);
 
 // Writes PCM WAV with 8, 16 or 24 bits per sample.
 void writeWav(const std::string& path, const Signal& signal, int bitsPerSample = 16);
+// Writes 16-bit PCM as WAVE_FORMAT_EXTENSIBLE, whose channel mask (the
+// WAVEFORMATEXTENSIBLE speaker bits, which FFmpeg's native channel bits
+// follow) says which channel is which.
+void writeWavWithMask(const std::string& path, const Signal& signal, std::uint32_t channelMask);
 // Raw 16-bit frames back from a ramp signal's decoded sample value.
 inline int rampIndex(std::int16_t sample)
 {

@@ -4,6 +4,7 @@
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/translation.h"
+#include "controls/enable_controls.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
@@ -18,7 +19,6 @@
 #include "settings/preference_data_module.h"
 
 #include <QFocusEvent>
-#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,7 +60,7 @@ void TCutterFrame::CreateHelpers()
         SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Read(); });
     m_effectPreview = std::make_unique<TEffectPreview>(
         EffectPlayer, *EffectGroup, [this] { return OpenEffectPlayer(); },
-        [this](bool enabled) { EnableGroupControls(gboxSetPos, enabled); },
+        [this](bool enabled) { EnableControls(gboxSetPos, enabled); },
         [this](bool playing) {
             m_effectPlayClick
                 = playing ? &TCutterFrame::btnEffectPlayClickStop : &TCutterFrame::btnEffectPlayClickStart;
@@ -133,7 +133,7 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
     m_cutter = std::make_unique<TCutter>(cutHost);
     m_points->Set(edtStartPoint, 0);
     m_points->Set(edtEndPoint, 0);
-    EnableGroupControls(gboxSetPos, false);
+    EnableControls(gboxSetPos, false);
     gboxOut->EnableForSource(false);
     LoadSliderImages();
     m_initialised = true;
@@ -165,15 +165,6 @@ void TCutterFrame::LoadPreferences(TPreferenceDataModule& preferences)
 void TCutterFrame::SavePreferences(TPreferenceDataModule& preferences) const
 {
     gboxOut->SavePreferences(preferences);
-}
-
-void TCutterFrame::EnableGroupControls(QWidget* container, bool enabled)
-{
-    for (QWidget* control : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        control->setEnabled(enabled);
-        if (control->metaObject() == &QFrame::staticMetaObject)
-            EnableGroupControls(control, enabled);
-    }
 }
 
 std::unique_ptr<TEffectPlayer> TCutterFrame::OpenEffectPlayer()
@@ -238,13 +229,6 @@ void TCutterFrame::timerMainTimer()
     m_sourcePlayback->ShowPlayerPosition();
     // Zoomed in, the position moves between the main slider's pixels.
     waveSource->update();
-}
-
-void TCutterFrame::ShowCutPointsOnWave()
-{
-    // A point being typed: the handles stay where they were.
-    if (const auto points = m_points->Pictured())
-        waveSource->SetCutPoints(points->first, points->second);
 }
 
 void TCutterFrame::waveSourceClick(int pixel)

@@ -94,10 +94,6 @@ public:
     // order; every error is swallowed.
     void FreePlayers();
 
-    // Sets the enabled state of every control directly inside container and
-    // of every control inside a plain panel found there; not of container.
-    static void EnableGroupControls(QWidget* container, bool enabled);
-
     // Reads both points; false, after a message, unless start < end. Throws
     // AppError when a point text does not parse.
     bool ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs);

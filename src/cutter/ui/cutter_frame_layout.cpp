@@ -53,7 +53,6 @@ void TCutterFrame::CreateControls()
     trackBarSource->SetMarginLeft(8);
     trackBarSource->SetMarginTop(1);
     trackBarSource->SetMarginRight(8);
-    trackBarSource->SetMarginBottom(1);
     trackBarSource->SetRangeColor(ColorFromBgr(15915206));
     trackBarSource->SetBarBorderColor(ColorFromBgr(15252397));
     trackBarSource->SetBarColor(ColorFromBgr(15461355));

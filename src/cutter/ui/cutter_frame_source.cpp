@@ -8,6 +8,7 @@
 #include "base/error_report.h"
 #include "base/time_text.h"
 #include "base/ui/dropped_files.h"
+#include "controls/enable_controls.h"
 #include "controls/multi_slider_trackbar.h"
 #include "cutter/cutter.h"
 #include "cutter/ui/effect_group.h"
@@ -99,7 +100,7 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     auto segmentPlayer = std::make_unique<TPlayer>(path, m_post);
     FreePlayers();
     m_cutter->SourceFile.clear();
-    EnableGroupControls(gboxSetPos, false);
+    EnableControls(gboxSetPos, false);
     gboxOut->EnableForSource(false);
     EffectGroup->checkEffect->setChecked(false);
     EffectGroup->checkEffect->setEnabled(false);
@@ -118,7 +119,7 @@ void TCutterFrame::LoadSourceFile(const std::string& path)
     ShowCutPointsOnWave();
     edtSourceFile->setText(QString::fromStdString(path));
 
-    EnableGroupControls(gboxSetPos, true);
+    EnableControls(gboxSetPos, true);
     gboxOut->EnableForSource(true);
     gboxOut->SetDefaultOutputName(path);
     EffectGroup->checkEffect->setEnabled(true);
@@ -164,4 +165,11 @@ void TCutterFrame::SegmentPlaybackEnded()
 {
     StopSegmentPreview();
     FollowSourceEnd(SegmentPlayer->EngineLengthMs());
+}
+
+void TCutterFrame::ShowCutPointsOnWave()
+{
+    // A point being typed: the handles stay where they were.
+    if (const auto points = m_points->Pictured())
+        waveSource->SetCutPoints(points->first, points->second);
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <tuple>
 
 namespace {
 
@@ -69,12 +70,32 @@ template <std::size_t N> float TableValue(const std::array<TableItem, N>& table,
     return table[std::min<std::size_t>(static_cast<std::size_t>(index), N - 1)].Value;
 }
 
-QComboBox* DropDownList(QWidget* parent, const char* name, const QStringList& items, int selected)
+struct TAmountList {
+    QStringList Items;
+    int Selected;
+    QString Unit;
+    int UnitWidth;
+};
+
+// One effect's row at (left, top): its switch "check<name>", the list of its
+// amount "cb<name>" and the amount's unit "lb<name>"; a hint goes on the
+// switch and the list.
+std::tuple<QCheckBox*, QComboBox*, QLabel*> EffectRow(QWidget* group, int left, int top, const QString& name,
+    const QString& text, const TAmountList& amount, const QString& hint = {})
 {
-    auto* list = Named(new QComboBox(parent), name);
-    list->addItems(items);
-    list->setCurrentIndex(selected);
-    return list;
+    auto* check = Named(new QCheckBox(text, group), QStringLiteral("check") + name);
+    check->setGeometry(left, top, 84, 22);
+    auto* list = Named(new QComboBox(group), QStringLiteral("cb") + name);
+    list->addItems(amount.Items);
+    list->setCurrentIndex(amount.Selected);
+    list->setGeometry(left + 86, top - 2, 64, 24);
+    auto* unit = Named(new QLabel(amount.Unit, group), QStringLiteral("lb") + name);
+    unit->setGeometry(left + 154, top, amount.UnitWidth, 22);
+    if (!hint.isEmpty()) {
+        check->setToolTip(hint);
+        list->setToolTip(hint);
+    }
+    return { check, list, unit };
 }
 
 template <std::size_t N> QStringList TableTexts(const std::array<TableItem, N>& table)
@@ -130,41 +151,19 @@ void TEffectGroup::CreateControls()
     checkEffect->setGeometry(0, 0, 90, 18);
     checkEffect->setAutoFillBackground(true);
 
-    const QString gainHint = QTr("试听时可边听边调整");
-    checkGain = Named(new QCheckBox(QTr("增大音量"), gboxEffect), "checkGain");
-    checkGain->setGeometry(12, 24, 84, 22);
-    checkGain->setToolTip(gainHint);
-    cbGain = DropDownList(gboxEffect, "cbGain", TableTexts(GainDbTable), DefaultGainIndex);
-    cbGain->setGeometry(98, 22, 64, 24);
-    cbGain->setToolTip(gainHint);
-    lbGain = Named(new QLabel(QTr("分贝"), gboxEffect), "lbGain");
-    lbGain->setGeometry(166, 24, 30, 22);
-
-    const QString tempoHint = QTr("加快或减慢播放速度，试听时可边听边调整");
-    checkTempo = Named(new QCheckBox(QTr("速度控制"), gboxEffect), "checkTempo");
-    checkTempo->setGeometry(212, 24, 84, 22);
-    checkTempo->setToolTip(tempoHint);
-    cbTempo = DropDownList(gboxEffect, "cbTempo", TableTexts(TempoPercentTable), DefaultTempoIndex);
-    cbTempo->setGeometry(298, 22, 64, 24);
-    cbTempo->setToolTip(tempoHint);
-    lbTempo = Named(new QLabel(QStringLiteral("%"), gboxEffect), "lbTempo");
-    lbTempo->setGeometry(366, 24, 20, 22);
-
-    checkFadeIn = Named(new QCheckBox(QTr("淡入"), gboxEffect), "checkFadeIn");
-    checkFadeIn->setGeometry(12, 52, 84, 22);
-    cbFadeIn = DropDownList(gboxEffect, "cbFadeIn",
-        { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0", "8.0", "15", "20" }, DefaultFadeIndex);
-    cbFadeIn->setGeometry(98, 50, 64, 24);
-    lbFadeIn = Named(new QLabel(QTr("秒"), gboxEffect), "lbFadeIn");
-    lbFadeIn->setGeometry(166, 52, 30, 22);
-
-    checkFadeOut = Named(new QCheckBox(QTr("淡出"), gboxEffect), "checkFadeOut");
-    checkFadeOut->setGeometry(212, 52, 84, 22);
-    cbFadeOut = DropDownList(gboxEffect, "cbFadeOut",
-        { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0" }, DefaultFadeIndex);
-    cbFadeOut->setGeometry(298, 50, 64, 24);
-    lbFadeOut = Named(new QLabel(QTr("秒"), gboxEffect), "lbFadeOut");
-    lbFadeOut->setGeometry(366, 52, 30, 22);
+    std::tie(checkGain, cbGain, lbGain)
+        = EffectRow(gboxEffect, 12, 24, QStringLiteral("Gain"), QTr("增大音量"),
+            { TableTexts(GainDbTable), DefaultGainIndex, QTr("分贝"), 30 }, QTr("试听时可边听边调整"));
+    std::tie(checkTempo, cbTempo, lbTempo) = EffectRow(gboxEffect, 212, 24, QStringLiteral("Tempo"),
+        QTr("速度控制"), { TableTexts(TempoPercentTable), DefaultTempoIndex, QStringLiteral("%"), 20 },
+        QTr("加快或减慢播放速度，试听时可边听边调整"));
+    std::tie(checkFadeIn, cbFadeIn, lbFadeIn)
+        = EffectRow(gboxEffect, 12, 52, QStringLiteral("FadeIn"), QTr("淡入"),
+            { { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0", "8.0", "15", "20" }, DefaultFadeIndex,
+                QTr("秒"), 30 });
+    std::tie(checkFadeOut, cbFadeOut, lbFadeOut)
+        = EffectRow(gboxEffect, 212, 52, QStringLiteral("FadeOut"), QTr("淡出"),
+            { { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0" }, DefaultFadeIndex, QTr("秒"), 30 });
 
     checkEQ = Named(new QCheckBox(QTr("均衡器（消除爆音）"), gboxEffect), "checkEQ");
     checkEQ->setGeometry(12, 80, 180, 22);

@@ -6,14 +6,16 @@
 #include "base/ui/widget_text.h"
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
+#include "jobs/bitrates.h"
 #include "jobs/output_path.h"
+#include "jobs/ui/bitrate_box.h"
+#include "jobs/ui/output_folder_choice.h"
 #include "jobs/ui/source_output_folder.h"
 #include "settings/preference_data_module.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,17 +37,11 @@ void TOutputGroup::CreateControls()
     setObjectName(QStringLiteral("gboxOut"));
     resize(440, 84);
 
-    radioOutAsSource = Named(new QRadioButton(QTr("输出到源文件所在的目录"), this), "radioOutAsSource");
-    radioOutAsSource->setGeometry(10, 22, 164, 24);
-    radioOutAsSource->setChecked(true);
-    radioOutToUserDefine = Named(new QRadioButton(QTr("指定目录"), this), "radioOutToUserDefine");
-    radioOutToUserDefine->setGeometry(176, 22, 80, 24);
-    edtOutDir = Named(new QLineEdit(this), "edtOutDir");
-    edtOutDir->setGeometry(258, 22, 172, 24);
-    edtOutDir->setReadOnly(true);
-    edtOutDir->setEnabled(false);
-    m_browseOutDir
-        = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    m_folder
+        = new TOutputFolderChoice(*this, QTr("输出到源文件所在的目录"), Tr("请选择剪切文件的存放目录。"));
+    m_folder->BesideSourceButton()->setGeometry(10, 22, 164, 24);
+    m_folder->UserFolderButton()->setGeometry(176, 22, 80, 24);
+    m_folder->FolderEdit()->setGeometry(258, 22, 172, 24);
 
     m_outFileNameLabel = new QLabel(QTr("输出文件名："), this);
     m_outFileNameLabel->setGeometry(10, 52, 72, 24);
@@ -54,12 +50,8 @@ void TOutputGroup::CreateControls()
     m_outFileNameLabel->setBuddy(edtOutFileName);
     m_bitrateLabel = new QLabel(QTr("比特率："), this);
     m_bitrateLabel->setGeometry(210, 52, 48, 24);
-    cbBitrate = Named(new QComboBox(this), "cbBitrate");
+    cbBitrate = Named(new TBitrateBox(this), "cbBitrate");
     cbBitrate->setGeometry(258, 52, 58, 24);
-    for (const char* kbps :
-        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" })
-        cbBitrate->addItem(QString::fromLatin1(kbps));
-    cbBitrate->setCurrentText(QStringLiteral("128"));
     m_bitrateLabel->setBuddy(cbBitrate);
     m_kbpsLabel = new QLabel(QStringLiteral("KBps"), this);
     m_kbpsLabel->setGeometry(318, 52, 32, 24);
@@ -88,9 +80,6 @@ void TOutputGroup::ConnectEvents()
     connect(btnExecute, &QToolButton::clicked, this, &TOutputGroup::btnExecuteClick);
     connect(miMp3, &QAction::triggered, this, &TOutputGroup::miMp3Click);
     connect(miM4r, &QAction::triggered, this, &TOutputGroup::miM4rClick);
-    connect(radioOutAsSource, &QRadioButton::clicked, this, &TOutputGroup::radioOutAsSourceClick);
-    connect(radioOutToUserDefine, &QRadioButton::clicked, this, &TOutputGroup::radioOutToUserDefineClick);
-    connect(m_browseOutDir, &QAction::triggered, this, &TOutputGroup::BrowseOutDir);
     cbBitrate->installEventFilter(this);
 }
 
@@ -111,14 +100,14 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
         return written == path || ConfirmOverwrite(written) ? written : std::string();
     };
     std::string folder;
-    if (radioOutAsSource->isChecked()) {
+    if (m_folder->BesideSource()) {
         if (sourceFile.empty())
             throw AppError(Tr("系统异常，源文件为空。"));
         folder = OutputFolderBesideSource(sourceFile);
         if (folder.empty())
             throw AppError(Tr("系统异常，无法解析目录名。请直接指定输出目录。"));
     } else {
-        folder = edtOutDir->text().toStdString();
+        folder = m_folder->Folder();
         if (folder.empty()) {
             Dialogs().message(Tr("请指定输出文件的存放目录"));
             request.fileName = name;
@@ -139,13 +128,6 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
     return full;
 }
 
-int TOutputGroup::SelectedBitrate() const
-{
-    bool ok = false;
-    const int kbps = cbBitrate->currentText().toInt(&ok);
-    return ok ? kbps : 128;
-}
-
 void TOutputGroup::SetDefaultOutputName(const std::string& sourcePath)
 {
     const std::string fileName = std::filesystem::path(sourcePath).filename().string();
@@ -157,8 +139,7 @@ void TOutputGroup::EnableForSource(bool loaded)
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isWindow())
             control->setEnabled(loaded);
-    if (loaded)
-        edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
+    m_folder->FollowEnabled();
 }
 
 bool TOutputGroup::eventFilter(QObject* watched, QEvent* event)
@@ -189,23 +170,6 @@ void TOutputGroup::miM4rClick()
     emit cutRequested(TOutputFormat::M4r);
 }
 
-void TOutputGroup::radioOutAsSourceClick()
-{
-    edtOutDir->setEnabled(false);
-}
-
-void TOutputGroup::radioOutToUserDefineClick()
-{
-    edtOutDir->setEnabled(true);
-}
-
-void TOutputGroup::BrowseOutDir()
-{
-    const std::string folder = Dialogs().chooseFolder(Tr("请选择剪切文件的存放目录。"));
-    if (!folder.empty())
-        edtOutDir->setText(QString::fromStdString(folder));
-}
-
 void TOutputGroup::cbBitrateMouseEnter()
 {
     if (cbBitrate->view()->isVisible())
@@ -232,23 +196,18 @@ constexpr const char* BitratePreference = "Cutter\\Bitrate";
 
 void TOutputGroup::LoadPreferences(TPreferenceDataModule& preferences)
 {
-    const bool toUserFolder = preferences.ReadPrefInteger(OutToUserDefinePreference, 0) != 0;
-    (toUserFolder ? radioOutToUserDefine : radioOutAsSource)->setChecked(true);
-    edtOutDir->setText(QString::fromStdString(preferences.ReadPrefString(OutDirPreference, "")));
-    edtOutDir->setEnabled(toUserFolder && radioOutToUserDefine->isEnabled());
+    m_folder->Restore(preferences.ReadPrefInteger(OutToUserDefinePreference, 0) != 0,
+        preferences.ReadPrefString(OutDirPreference, ""));
     m_format
         = preferences.ReadPrefInteger(FormatPreference, 0) == 1 ? TOutputFormat::M4r : TOutputFormat::Mp3;
     (m_format == TOutputFormat::M4r ? miM4r : miMp3)->setChecked(true);
-    const int item
-        = cbBitrate->findText(QString::number(preferences.ReadPrefInteger(BitratePreference, 128)));
-    if (item >= 0)
-        cbBitrate->setCurrentIndex(item);
+    cbBitrate->SelectBitrate(preferences.ReadPrefInteger(BitratePreference, DefaultBitrate));
 }
 
 void TOutputGroup::SavePreferences(TPreferenceDataModule& preferences) const
 {
-    preferences.WritePrefInteger(OutToUserDefinePreference, radioOutToUserDefine->isChecked() ? 1 : 0);
-    preferences.WritePrefString(OutDirPreference, edtOutDir->text().toStdString());
+    preferences.WritePrefInteger(OutToUserDefinePreference, m_folder->BesideSource() ? 0 : 1);
+    preferences.WritePrefString(OutDirPreference, m_folder->Folder());
     preferences.WritePrefInteger(FormatPreference, m_format == TOutputFormat::M4r ? 1 : 0);
-    preferences.WritePrefInteger(BitratePreference, SelectedBitrate());
+    preferences.WritePrefInteger(BitratePreference, cbBitrate->SelectedBitrate());
 }

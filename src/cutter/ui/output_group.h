@@ -6,18 +6,18 @@
 // Threads: GUI thread only.
 
 #include "jobs/output_format.h"
+#include "jobs/ui/bitrate_box.h"
 
 #include <QGroupBox>
 #include <string>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QRadioButton;
 class QToolButton;
 class TBalloonHint;
+class TOutputFolderChoice;
 class TPreferenceDataModule;
 
 class TOutputGroup : public QGroupBox {
@@ -34,12 +34,11 @@ public:
     // source file itself. Throws AppError when the output goes next to the
     // source and sourceFile is empty or has no folder.
     std::string ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const;
-    // cbBitrate's value in kbit/s; 128 when its text is not an integer.
-    int SelectedBitrate() const;
+    int SelectedBitrate() const { return cbBitrate->SelectedBitrate(); }
     // Names the output after the source: "[铃]song.mp3" for /music/song.wma.
     void SetDefaultOutputName(const std::string& sourcePath);
     // Enables the group's controls while a source is loaded; the folder edit
-    // then only while radioOutToUserDefine is checked.
+    // then only while the chosen folder is.
     void EnableForSource(bool loaded);
     // Where the cut goes (the source's folder or the chosen one, and that
     // folder), the format a click on btnExecute cuts to and the bit rate, as
@@ -63,9 +62,6 @@ private:
     void btnExecuteClick();
     void miMp3Click();
     void miM4rClick();
-    void radioOutAsSourceClick();
-    void radioOutToUserDefineClick();
-    void BrowseOutDir();
     void cbBitrateMouseEnter();
     void cbBitrateMouseLeave();
 
@@ -77,14 +73,11 @@ private:
     // The menu's items: cut to MP3, cut to an iPhone ringtone.
     QAction* miMp3;
     QAction* miM4r;
-    QRadioButton* radioOutAsSource;
-    QRadioButton* radioOutToUserDefine;
-    QLineEdit* edtOutDir; // its browse button is the action m_browseOutDir, drawn inside it
-    QAction* m_browseOutDir;
+    TOutputFolderChoice* m_folder;
     QLabel* m_outFileNameLabel;
     QLineEdit* edtOutFileName;
     QLabel* m_bitrateLabel;
-    QComboBox* cbBitrate;
+    TBitrateBox* cbBitrate;
     QLabel* m_kbpsLabel;
     TBalloonHint* Hint1; // cbBitrate's balloon hint
 };

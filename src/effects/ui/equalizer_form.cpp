@@ -5,7 +5,7 @@
 #include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "controls/window_font.h"
-#include "effects/effect_settings.h"
+#include "effects/effect_constants.h"
 #include "settings/preference_data_module.h"
 
 #include <QComboBox>

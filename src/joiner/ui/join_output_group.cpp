@@ -6,13 +6,14 @@
 #include "base/ui/widget_text.h"
 #include "controls/balloon_hint.h"
 #include "controls/object_name.h"
+#include "jobs/bitrates.h"
 #include "jobs/output_path.h"
+#include "jobs/ui/bitrate_box.h"
+#include "jobs/ui/output_folder_choice.h"
 #include "jobs/ui/source_output_folder.h"
 #include "joiner/join_output_name.h"
 #include "settings/preference_data_module.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,28 +45,18 @@ void TJoinOutputGroup::CreateControls()
     setObjectName(QStringLiteral("gboxOut"));
     resize(440, 100);
 
-    radioOutAsSource = Named(new QRadioButton(QTr("输出到第一个文件所在的目录"), this), "radioOutAsSource");
-    radioOutAsSource->setGeometry(10, 18, 200, 24);
-    radioOutAsSource->setChecked(true);
-    radioOutToUserDefine = Named(new QRadioButton(QTr("指定目录"), this), "radioOutToUserDefine");
-    radioOutToUserDefine->setGeometry(214, 18, 80, 24);
-    edtOutDir = Named(new QLineEdit(this), "edtOutDir");
-    edtOutDir->setGeometry(10, 44, 330, 24);
-    edtOutDir->setReadOnly(true);
-    edtOutDir->setEnabled(false);
-    m_browseOutDir
-        = edtOutDir->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    m_folder
+        = new TOutputFolderChoice(*this, QTr("输出到第一个文件所在的目录"), Tr("请选择合并文件的存放目录。"));
+    m_folder->BesideSourceButton()->setGeometry(10, 18, 200, 24);
+    m_folder->UserFolderButton()->setGeometry(214, 18, 80, 24);
+    m_folder->FolderEdit()->setGeometry(10, 44, 330, 24);
 
     QLabel* nameLabel = Label(QTr("输出文件名："), this, QRect(10, 70, 72, 24));
     edtOutFileName = Named(new QLineEdit(this), "edtOutFileName");
     edtOutFileName->setGeometry(82, 70, 118, 24);
     nameLabel->setBuddy(edtOutFileName);
     QLabel* bitrateLabel = Label(QTr("比特率："), this, QRect(206, 70, 48, 24));
-    cbBitrate = Named(new QComboBox(this), "cbBitrate");
-    for (const char* kbps :
-        { "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320" })
-        cbBitrate->addItem(QString::fromLatin1(kbps));
-    cbBitrate->setCurrentText(QStringLiteral("128"));
+    cbBitrate = Named(new TBitrateBox(this), "cbBitrate");
     cbBitrate->setGeometry(254, 70, 56, 24);
     bitrateLabel->setBuddy(cbBitrate);
     Label(QStringLiteral("KBps"), this, QRect(312, 70, 32, 24));
@@ -83,28 +74,8 @@ void TJoinOutputGroup::CreateControls()
 void TJoinOutputGroup::ConnectEvents()
 {
     connect(btnExecute, &QToolButton::clicked, this, &TJoinOutputGroup::joinRequested);
-    connect(radioOutAsSource, &QRadioButton::clicked, this, &TJoinOutputGroup::radioOutAsSourceClick);
-    connect(radioOutToUserDefine, &QRadioButton::clicked, this, &TJoinOutputGroup::radioOutToUserDefineClick);
-    connect(m_browseOutDir, &QAction::triggered, this, &TJoinOutputGroup::BrowseOutDir);
     connect(edtOutFileName, &QLineEdit::textChanged, this, &TJoinOutputGroup::edtOutFileNameChange);
     edtOutFileName->installEventFilter(this);
-}
-
-void TJoinOutputGroup::radioOutAsSourceClick()
-{
-    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
-}
-
-void TJoinOutputGroup::radioOutToUserDefineClick()
-{
-    edtOutDir->setEnabled(radioOutToUserDefine->isChecked());
-}
-
-void TJoinOutputGroup::BrowseOutDir()
-{
-    const std::string folder = Dialogs().chooseFolder(Tr("请选择合并文件的存放目录。"));
-    if (!folder.empty())
-        edtOutDir->setText(QString::fromStdString(folder));
 }
 
 bool TJoinOutputGroup::eventFilter(QObject* watched, QEvent* event)
@@ -135,21 +106,14 @@ void TJoinOutputGroup::edtOutFileNameChange()
     Hint1->HideHint();
 }
 
-int TJoinOutputGroup::SelectedBitrate() const
-{
-    bool ok = false;
-    const int kbps = cbBitrate->currentText().toInt(&ok);
-    return ok ? kbps : 128;
-}
-
 std::string TJoinOutputGroup::ResolveOutputPath(const std::vector<std::string>& files) const
 {
     std::string folder;
-    if (radioOutAsSource->isChecked()) {
+    if (m_folder->BesideSource()) {
         if (!files.empty())
             folder = OutputFolderBesideSource(files.front());
     } else {
-        folder = edtOutDir->text().toStdString();
+        folder = m_folder->Folder();
     }
     std::string name = TrimBlanks(edtOutFileName->text().toStdString());
     if (!name.empty())
@@ -198,13 +162,10 @@ constexpr const char* BitratePreference = "Joiner\\Bitrate";
 
 void TJoinOutputGroup::LoadPreferences(TPreferenceDataModule& preferences)
 {
-    const int item
-        = cbBitrate->findText(QString::number(preferences.ReadPrefInteger(BitratePreference, 128)));
-    if (item >= 0)
-        cbBitrate->setCurrentIndex(item);
+    cbBitrate->SelectBitrate(preferences.ReadPrefInteger(BitratePreference, DefaultBitrate));
 }
 
 void TJoinOutputGroup::SavePreferences(TPreferenceDataModule& preferences) const
 {
-    preferences.WritePrefInteger(BitratePreference, SelectedBitrate());
+    preferences.WritePrefInteger(BitratePreference, cbBitrate->SelectedBitrate());
 }

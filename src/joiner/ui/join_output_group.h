@@ -5,16 +5,16 @@
 //
 // Threads: GUI thread only.
 
+#include "jobs/ui/bitrate_box.h"
+
 #include <QGroupBox>
 #include <string>
 #include <vector>
 
-class QAction;
-class QComboBox;
 class QLineEdit;
-class QRadioButton;
 class QToolButton;
 class TBalloonHint;
+class TOutputFolderChoice;
 class TPreferenceDataModule;
 
 class TJoinOutputGroup : public QGroupBox {
@@ -28,8 +28,7 @@ public:
     // of files; always ending in ".mp3" (WithFormatExtension). "Next to the
     // source" is the first file's folder (OutputFolderBesideSource).
     std::string ResolveOutputPath(const std::vector<std::string>& files) const;
-    // cbBitrate's value in kbit/s; 128 when its text is not an integer.
-    int SelectedBitrate() const;
+    int SelectedBitrate() const { return cbBitrate->SelectedBitrate(); }
     // The bit rate as the last run left it; one the list does not offer is
     // passed over.
     void LoadPreferences(TPreferenceDataModule& preferences);
@@ -47,19 +46,13 @@ private:
     void CreateControls();
     void ConnectEvents();
 
-    void radioOutAsSourceClick();
-    void radioOutToUserDefineClick();
-    void BrowseOutDir();
     void edtOutFileNameMouseEnter();
     void edtOutFileNameMouseLeave();
     void edtOutFileNameChange();
 
     QToolButton* btnExecute; // starts the join
-    QRadioButton* radioOutAsSource; // the mix goes to the first listed file's folder
-    QRadioButton* radioOutToUserDefine; // the mix goes to edtOutDir
-    QLineEdit* edtOutDir; // its browse button is the action m_browseOutDir, drawn inside it
-    QAction* m_browseOutDir;
+    TOutputFolderChoice* m_folder; // beside the first listed file, or a chosen folder
     QLineEdit* edtOutFileName; // empty: the save dialog proposes a name
-    QComboBox* cbBitrate;
+    TBitrateBox* cbBitrate;
     TBalloonHint* Hint1; // edtOutFileName's hint while it is empty
 };

@@ -10,11 +10,11 @@
 #include "controls/object_name.h"
 #include "engine/engine.h"
 #include "joiner/join_output_name.h"
+#include "joiner/join_runner.h"
 #include "joiner/joinner_join.h"
 #include "joiner/joinner_player.h"
 #include "joiner/ui/join_file_list.h"
 #include "joiner/ui/join_output_group.h"
-#include "joiner/ui/join_runner.h"
 #include "joiner/ui/mix_preview.h"
 #include "settings/preference_data_module.h"
 
@@ -173,7 +173,6 @@ void TJoinnerFrame::ConnectEvents()
 void TJoinnerFrame::InitJoiner(TJobHost& jobHost, PostToGui post)
 {
     Joiner = std::make_unique<TJoinnerJoin>();
-    Joiner->OnProgress = [this](double seconds) { JoinProgress(seconds); };
     m_joinRunner = std::make_unique<TJoinRunner>(*Joiner, jobHost);
     Player = std::make_unique<TJoinnerPlayer>();
     m_mixPreview
@@ -379,11 +378,5 @@ void TJoinnerFrame::ExecuteJoin()
     const std::string output = ResolveOutputPath(task.Files);
     if (output.empty())
         return;
-    TotalSeconds = ListSeconds();
-    m_joinRunner->Run(task, output, gboxOut->SelectedBitrate());
-}
-
-void TJoinnerFrame::JoinProgress(double seconds)
-{
-    m_joinRunner->ShowProgress(seconds, TotalSeconds);
+    m_joinRunner->Run(task, output, gboxOut->SelectedBitrate(), ListSeconds());
 }

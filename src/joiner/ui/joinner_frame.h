@@ -84,14 +84,9 @@ public:
     // Throws AppError when the join fails; the windows are back then and
     // nothing is asked.
     void ExecuteJoin();
-    // seconds of mix written so far; services the interface when the whole
-    // percentage shown changes.
-    void JoinProgress(double seconds);
 
     std::unique_ptr<TJoinnerJoin> Joiner;
     std::unique_ptr<TJoinnerPlayer> Player; // the mix preview
-    // The listed length when the join started: the progress's whole.
-    double TotalSeconds = 0;
     StreamGuard PreviewStream; // the single-file preview; none while 0
 
 protected:

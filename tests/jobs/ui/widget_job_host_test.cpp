@@ -2,6 +2,7 @@
 
 #include "jobs/ui/cutter_progress_form.h"
 #include "support/fake_dialogs.h"
+#include "support/opened_urls.h"
 #include "support/temp_dir.h"
 
 #include <QDBusAbstractAdaptor>
@@ -76,17 +77,6 @@ public slots:
         shown = uris;
         startupId = startup;
     }
-};
-
-// Receives what QDesktopServices would open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
 };
 
 // A session bus of the test's own, with no services to start, so no real

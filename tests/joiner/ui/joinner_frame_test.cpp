@@ -55,16 +55,10 @@ public:
         return TWidgetJobHost::AskShowFile(caption, text);
     }
     void ShowFile(const std::string& path) override { shown.push_back(path); }
-    void ProcessEvents() override
-    {
-        ++serviced;
-        TWidgetJobHost::ProcessEvents();
-    }
 
     bool askedWhileBusy = false;
     bool askedOverProgress = false;
     std::vector<std::string> shown;
-    int serviced = 0;
 
 private:
     QWidget& m_mainWindow;
@@ -611,7 +605,6 @@ TEST_F(JoinnerFrameTest, AJoinWritesTheMixAndEndsWithTheCompletionQuestion)
     EXPECT_EQ(progress.windowTitle(), "合并");
     // 3.5 seconds of mix over 2.5 listed: the bar stays full past the end.
     EXPECT_EQ(progress.GetProgress(), 100);
-    EXPECT_DOUBLE_EQ(frame.TotalSeconds, 2.5);
 
     const Signal mix = decodeWithEngine(dir.file("mix.mp3"));
     EXPECT_NEAR(mix.seconds(), 3.5, 0.03);
@@ -679,31 +672,6 @@ TEST_F(JoinnerFrameTest, RefusedJoinsWriteNothing)
             "message: 输出文件不能是源文件本身，请另选输出文件。" }));
     EXPECT_EQ(readBytes(first), before);
     EXPECT_EQ(folderNames(dir.path().string()), names);
-}
-
-TEST_F(JoinnerFrameTest, TheProgressIsServicedOnlyWhenTheShownPercentageChanges)
-{
-    frame.TotalSeconds = 10;
-    progress.SetProgress(0);
-    const std::pair<double, int> steps[]
-        = { { 0.05, 0 }, { 2.55, 25 }, { 2.59, 25 }, { 12, 100 }, { 13, 100 } };
-    for (const auto& [seconds, percent] : steps) {
-        frame.JoinProgress(seconds);
-        EXPECT_EQ(progress.GetProgress(), percent) << seconds;
-    }
-    EXPECT_EQ(host.serviced, 2);
-}
-
-// Files of unknown length list as 0 s: the percentage never moves, and the
-// window must still answer while the join runs.
-TEST_F(JoinnerFrameTest, WithNoListedLengthTheProgressStillServicesTheWindow)
-{
-    frame.TotalSeconds = 0;
-    progress.SetProgress(0);
-    for (const double seconds : { 0.5, 1.5, 3.0, 4.0, 5.5 })
-        frame.JoinProgress(seconds);
-    EXPECT_EQ(progress.GetProgress(), 0);
-    EXPECT_EQ(host.serviced, 2) << "at 3 and 5.5 s of mix";
 }
 
 } // namespace

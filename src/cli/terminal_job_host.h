@@ -8,10 +8,10 @@
 
 #include <string>
 
-class TTerminalCutHost : public TJobHost {
+class TTerminalJobHost : public TJobHost {
 public:
     // interruptedText: the error that ends the job once the user interrupts it.
-    explicit TTerminalCutHost(std::string interruptedText = Tr("剪切已中断，输出文件没有写成。"));
+    explicit TTerminalJobHost(std::string interruptedText = Tr("剪切已中断，输出文件没有写成。"));
 
     void SetProgress(int percent) override;
     int GetProgress() const override { return m_progress; }

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes as lines on standard error; questions are answered No (or
 // Cancel where offered) and file dialogs cancelled, so a run never waits for
-// input.
+// input. zelvora-cli installs it; it is also the service before any other
+// is installed.
 
 #include "base/dialogs_service.h"
 

@@ -1,8 +1,8 @@
-#include "joiner/ui/join_runner.h"
+#include "joiner/join_runner.h"
 
 #include "base/translation.h"
 #include "jobs/job_host.h"
-#include "jobs/windows_restorer.h"
+#include "jobs/job_host_restorer.h"
 #include "joiner/joinner_join.h"
 
 #include <algorithm>
@@ -14,15 +14,16 @@ TJoinRunner::TJoinRunner(TJoinnerJoin& joiner, TJobHost& host)
 {
 }
 
-void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitrate)
+void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitrate, double totalSeconds)
 {
-    const TWindowsRestorer restorer(m_host);
+    const TJobHostRestorer restorer(m_host);
     m_host.DisableWindows();
     m_host.SetProgress(0);
     m_host.SetTexts(Tr("合并"), Tr("正在合并，请稍等……"));
     m_host.ShowProgress();
 
     m_servicedAt = 0;
+    m_joiner.OnProgress = [this, totalSeconds](double seconds) { ShowProgress(seconds, totalSeconds); };
     m_joiner.Bitrate = bitrate;
     m_joiner.Setup(task);
     m_joiner.Join(output);

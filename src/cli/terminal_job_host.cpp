@@ -1,4 +1,4 @@
-#include "terminal_cut_host.h"
+#include "terminal_job_host.h"
 
 #include "base/app_error.h"
 #include "engine/engine.h"
@@ -13,43 +13,43 @@ namespace {
 constexpr int BarWidth = 30;
 }
 
-TTerminalCutHost::TTerminalCutHost(std::string interruptedText)
+TTerminalJobHost::TTerminalJobHost(std::string interruptedText)
     : m_drawBar(isatty(STDERR_FILENO) == 1)
     , m_interruptedText(std::move(interruptedText))
 {
 }
 
-void TTerminalCutHost::SetProgress(int percent)
+void TTerminalJobHost::SetProgress(int percent)
 {
     m_progress = percent;
     Draw();
 }
 
-void TTerminalCutHost::SetTexts(const std::string&, const std::string& text)
+void TTerminalJobHost::SetTexts(const std::string&, const std::string& text)
 {
     m_text = text;
 }
 
-void TTerminalCutHost::ShowProgress()
+void TTerminalJobHost::ShowProgress()
 {
     m_shown = true;
     Draw();
 }
 
-void TTerminalCutHost::HideProgress()
+void TTerminalJobHost::HideProgress()
 {
     if (m_shown && m_drawBar)
         std::cerr << '\n' << std::flush;
     m_shown = false;
 }
 
-bool TTerminalCutHost::AskShowFile(const std::string&, const std::string&)
+bool TTerminalJobHost::AskShowFile(const std::string&, const std::string&)
 {
     m_completed = true;
     return false;
 }
 
-void TTerminalCutHost::Draw() const
+void TTerminalJobHost::Draw() const
 {
     if (!m_shown || !m_drawBar)
         return;
@@ -69,7 +69,7 @@ extern "C" void onInterrupt(int)
 }
 } // namespace
 
-void TTerminalCutHost::CatchInterrupts()
+void TTerminalJobHost::CatchInterrupts()
 {
     struct sigaction action { };
     action.sa_handler = onInterrupt;
@@ -78,7 +78,7 @@ void TTerminalCutHost::CatchInterrupts()
         sigaction(signal, &action, nullptr);
 }
 
-void TTerminalCutHost::ProcessEvents()
+void TTerminalJobHost::ProcessEvents()
 {
     if (!g_interrupted)
         return;

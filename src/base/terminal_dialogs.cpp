@@ -1,4 +1,4 @@
-#include "terminal_dialogs.h"
+#include "base/terminal_dialogs.h"
 
 #include "base/translation.h"
 

@@ -1,0 +1,22 @@
+# Fails when a file of the room ZV_ROOM includes a header of a room outside
+# ZV_ROOM_REACH. ZV_ROOM_FOLDERS maps folders to rooms
+# ("cutter/ui=zv_cutter_gui"); an include names its folder. Included
+# at configure time, and run alone (cmake -P) by the test that shows a
+# forbidden include is refused.
+foreach(file IN LISTS ZV_ROOM_FILES)
+    file(STRINGS ${file} includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+        set(owner "")
+        foreach(entry IN LISTS ZV_ROOM_FOLDERS)
+            string(REPLACE "=" ";" pair "${entry}")
+            list(GET pair 0 folder)
+            if(header MATCHES "^${folder}/[^/]+$")
+                list(GET pair 1 owner)
+            endif()
+        endforeach()
+        if(owner AND NOT owner IN_LIST ZV_ROOM_REACH)
+            message(FATAL_ERROR "${file}: ${ZV_ROOM} may not use ${owner} (#include \"${header}\")")
+        endif()
+    endforeach()
+endforeach()
