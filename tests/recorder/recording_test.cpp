@@ -240,8 +240,10 @@ TEST_F(RecordingTest, BackingTrackIsMixedWithAMicrophoneAndTheVoiceGoesOnAfterIt
 
 TEST_F(RecordingTest, MixSourceRecordsTheBackingTrackAsPlayedAndMixesNothing)
 {
+    // Long enough for a null sink woken by the take to play out first the
+    // seconds it rendered ahead.
     TRecording recording(*m_input);
-    recording.Start(m_dir.file("record.mp3"), settings(m_monitor, 100, 2.5, track(1000, 1.0), 50));
+    recording.Start(m_dir.file("record.mp3"), settings(m_monitor, 100, 4.5, track(1000, 1.0), 50));
     EXPECT_FALSE(recording.MixesDigitally());
     ASSERT_TRUE(recording.WaitEnded(SoundDeadline));
     recording.Stop();
