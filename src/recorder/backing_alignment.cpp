@@ -1,5 +1,6 @@
 #include "recorder/backing_alignment.h"
 
+#include "base/sample_rate.h"
 #include "recorder/playback_in_capture.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@ namespace ze = zv::engine;
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int Rate = SampleRate;
 constexpr std::int64_t FrameBytes = 4;
 // A track not placed by then (it never sounded: an output that woke up
 // slowly may first play out what it rendered ahead) is placed where the

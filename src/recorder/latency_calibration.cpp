@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/audio_stream.h"
+#include "base/sample_rate.h"
 #include "base/translation.h"
 #include "recorder/backing_alignment.h"
 #include "recorder/playback_in_capture.h"
@@ -22,7 +23,7 @@ namespace ze = zv::engine;
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int Rate = SampleRate;
 constexpr int Channels = 2;
 // Uneven distances, so no shift of the pattern matches it but the right one.
 constexpr std::array<double, 5> ClickSeconds { 0.30, 0.75, 1.35, 1.80, 2.50 };

@@ -3,6 +3,7 @@
 #include "base/audio_stream.h"
 #include "base/encoder_command.h"
 #include "base/file_names.h"
+#include "base/sample_rate.h"
 #include "base/translation.h"
 #include "jobs/encoder_result.h"
 #include "recorder/record_messages.h"
@@ -20,7 +21,7 @@ namespace ze = zv::engine;
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int Rate = SampleRate;
 constexpr int Channels = 2;
 constexpr std::uint64_t FrameBytes = Channels * 2;
 constexpr double BytesPerSecond = Rate * FrameBytes;

@@ -20,6 +20,7 @@
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
 #include "support/language_scope.h"
+#include "support/opened_urls.h"
 #include "support/pulse_server_test.h"
 #include "support/scoped_env.h"
 #include "support/signal.h"
@@ -113,8 +114,10 @@ public:
         const bool heard = QTest::qWaitFor(
             [&] { return level->text().endsWith(QStringLiteral(" dB")) && level->text() != "-∞"; }, 30000);
         EXPECT_TRUE(heard) << "the meter shows " << level->text().toStdString();
-        return heard ? level->text().chopped(3).toDouble() : 0.0;
+        return heard ? MeterDb() : 0.0;
     }
+
+    double MeterDb() const { return Child<QLabel>("lbLevel")->text().chopped(3).toDouble(); }
 
 private:
     TRecorderForm& m_form;
@@ -139,17 +142,6 @@ public:
     void SetVolume(int, float) override { }
     bool IsMixInput(int Index) override { return Index == 7; }
     float CaptureVolume() const override { return 1.0f; }
-};
-
-// Receives what QDesktopServices would open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
 };
 
 class RecorderFormTest : public ::testing::Test {
@@ -414,7 +406,10 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_EQ(ui.Text("lbTime"), "00:00");
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
     EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 50);
-    const double meterDb = ui.WaitForSound();
+    ui.WaitForSound();
+    // The first reading may hold only the start of the source's first block.
+    QTest::qWait(250);
+    const double meterDb = ui.MeterDb();
 
     // A window too busy to tick still shows what was captured: counting
     // ticks, it would show one second here.
