@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=QTr:1", "--keyword=N_"]
+KEYWORDS = ["--keyword=", "--keyword=Tr:1", "--keyword=TrPlural:1,1", "--keyword=QTr:1", "--keyword=N_"]
 CHINESE = re.compile("[\u3400-\u4dbf\u4e00-\u9fff]")  # ideographs: "＋10" is no text
 
 

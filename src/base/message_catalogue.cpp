@@ -1,5 +1,6 @@
 #include "base/message_catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -72,10 +73,21 @@ std::optional<TMessageCatalogue> TMessageCatalogue::Load(const std::string& file
         auto translation = mo.Entry(*translations, i);
         if (!original || !translation)
             return std::nullopt;
-        // The header has an empty text; a context or plural forms hold a
-        // separator byte.
-        if (original->empty() || original->find_first_of(std::string("\0\x04", 2)) != std::string::npos)
+        // The header has an empty text; a context holds a separator byte.
+        if (original->empty() || original->find('\x04') != std::string::npos)
             continue;
+        // Plural forms: the text, a zero byte and its plural; the forms of
+        // the translation each end with a zero byte but the last.
+        if (const auto singular = original->find('\0'); singular != std::string::npos) {
+            std::vector<std::string> forms;
+            for (std::size_t from = 0; from <= translation->size();) {
+                const std::size_t end = std::min(translation->find('\0', from), translation->size());
+                forms.push_back(translation->substr(from, end - from));
+                from = end + 1;
+            }
+            catalogue.m_plurals.emplace(original->substr(0, singular), std::move(forms));
+            continue;
+        }
         catalogue.m_translations.emplace(std::move(*original), std::move(*translation));
     }
     return catalogue;
@@ -85,4 +97,13 @@ const char* TMessageCatalogue::Find(const char* text) const
 {
     const auto it = m_translations.find(text);
     return it == m_translations.end() ? nullptr : it->second.c_str();
+}
+
+const char* TMessageCatalogue::FindPlural(const char* text, unsigned long count) const
+{
+    const auto it = m_plurals.find(text);
+    if (it == m_plurals.end())
+        return nullptr;
+    const std::size_t form = std::min<std::size_t>(count == 1 ? 0 : 1, it->second.size() - 1);
+    return it->second[form].empty() ? nullptr : it->second[form].c_str();
 }

@@ -63,9 +63,10 @@ const char* Tr(const char* text)
     return translation ? translation : text;
 }
 
-std::string TrFormat(const char* text, std::initializer_list<std::string_view> values)
+namespace {
+
+std::string Insert(std::string_view pattern, std::initializer_list<std::string_view> values)
 {
-    const std::string_view pattern = Tr(text);
     std::string out;
     std::size_t next = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -95,4 +96,19 @@ std::string TrFormat(const char* text, std::initializer_list<std::string_view> v
         i = end;
     }
     return out;
+}
+
+} // namespace
+
+std::string TrFormat(const char* text, std::initializer_list<std::string_view> values)
+{
+    return Insert(Tr(text), values);
+}
+
+std::string TrPluralFormat(
+    const char* text, unsigned long count, std::initializer_list<std::string_view> values)
+{
+    const TMessageCatalogue* catalogue = Current.load();
+    const char* translation = catalogue ? catalogue->FindPlural(text, count) : nullptr;
+    return Insert(translation ? translation : text, values);
 }

@@ -6,6 +6,8 @@
 // locale/en/LC_MESSAGES/zelvora.mo). Chinese needs no catalogue: a text is its
 // own Chinese translation, and so is a text the catalogue lacks.
 //
+// TrPlural() translates a text that shows a count of things.
+//
 // Inserted values are "%s" in a text, or "%1$s", "%2$s" where a translation
 // puts them in another order; "%%" is a percent sign. msgfmt checks that a
 // translation inserts the same values.
@@ -47,4 +49,15 @@ std::string TrFormat(const char* text, std::initializer_list<std::string_view> v
 template <typename... Values> std::string Tr(const char* text, const Values&... values)
 {
     return TrFormat(text, { std::string_view(values)... });
+}
+
+// A text that shows a count of things: Chinese has one form, English a form
+// for one thing and one for more (the catalogue's plural forms).
+std::string TrPluralFormat(
+    const char* text, unsigned long count, std::initializer_list<std::string_view> values);
+
+template <typename... Values>
+std::string TrPlural(const char* text, unsigned long count, const Values&... values)
+{
+    return TrPluralFormat(text, count, { std::string_view(values)... });
 }

@@ -11,6 +11,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace zvtest;
 
@@ -54,7 +57,8 @@ TEST(UiLanguageTest, EnvironmentListsLanguageThenTheMessagesLocale)
 std::string compileCatalogue(TempDir& dir, const std::string& entries)
 {
     std::ofstream(dir.file("test.po"))
-        << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+        << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        << "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
         << entries;
     const CommandResult r = runCommand({ "msgfmt", "-o", dir.file("test.mo"), dir.file("test.po") });
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -79,6 +83,24 @@ TEST(TranslationTest, EnglishComesFromTheCatalogueWithValuesInItsOrder)
     SetLanguage(TLanguage::Chinese, catalogue);
     EXPECT_STREQ(Tr("剪切"), "剪切");
     EXPECT_EQ(Tr("从 %s 到 %s", std::string("a"), "b"), "从 a 到 b");
+}
+
+TEST(TranslationTest, CountsTakeTheCataloguesFormForOneOrMore)
+{
+    TempDir dir;
+    const std::string catalogue = compileCatalogue(dir,
+        "#, c-format\nmsgid \"移除 %s 个文件\"\nmsgid_plural \"移除 %s 个文件\"\n"
+        "msgstr[0] \"Remove %s file\"\nmsgstr[1] \"Remove %s files\"\n");
+    ASSERT_TRUE(SetLanguage(TLanguage::English, catalogue));
+    for (const auto& [count, english] :
+        std::vector<std::pair<unsigned long, std::string>> { { 0, "Remove 0 files" }, { 1, "Remove 1 file" },
+            { 2, "Remove 2 files" }, { 21, "Remove 21 files" } })
+        EXPECT_EQ(TrPlural("移除 %s 个文件", count, std::to_string(count)), english);
+    // A plural text is not a plain one, and a plain one has no plural forms.
+    EXPECT_STREQ(Tr("移除 %s 个文件"), "移除 %s 个文件");
+
+    SetLanguage(TLanguage::Chinese, catalogue);
+    EXPECT_EQ(TrPlural("移除 %s 个文件", 1, "1"), "移除 1 个文件");
 }
 
 TEST(TranslationTest, WithoutAReadableCatalogueTextsStayChinese)

@@ -256,8 +256,10 @@ void TJoinnerFrame::ToolButton6Click()
     const int count = lvSourceFile->topLevelItemCount();
     if (count == 0)
         return;
-    if (!Dialogs().question(
-            Tr("清空文件列表"), Tr("要把列表里的 %s 个文件全部移除吗？", std::to_string(count)), false))
+    if (!Dialogs().question(Tr("清空文件列表"),
+            TrPlural("要把列表里的 %s 个文件全部移除吗？", static_cast<unsigned long>(count),
+                std::to_string(count)),
+            false))
         return;
     lvSourceFile->clear();
 }
