@@ -220,6 +220,7 @@ TEST_F(RecorderFormTest, PreparedWindowListsTheSourcesAndWaitsIdle)
     ASSERT_EQ(sources->count(), 4);
     EXPECT_EQ(sources->itemText(0), "Line");
     EXPECT_EQ(sources->currentText(), "Stereo MIX") << "the mix source, though a switched-on one follows";
+    EXPECT_EQ(ui.Text("lbLatency"), "延迟 未知") << "sources no server times, and no calibration";
 
     EXPECT_EQ(form->State(), State::Idle);
     EXPECT_EQ(ui.Text("lbTime"), "00:00");
