@@ -9,7 +9,7 @@
 // lock.
 
 #include "engine/fd_io_context.h"
-#include "engine/ffmpeg_handles.h"
+#include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>
 #include <string>

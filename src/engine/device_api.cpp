@@ -7,9 +7,9 @@
 #include "engine/encoder.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 #include "engine/output.h"
-#include "engine/sdl_audio_subsystem.h"
 
 namespace zv::engine {
 

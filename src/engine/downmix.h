@@ -16,7 +16,7 @@
 //
 // Pure computation; any thread.
 
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "engine/channel.h"
 #include "engine/error.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 #include "engine/output.h"
-#include "engine/sdl_audio_subsystem.h"
 
 namespace zv::engine {
 namespace {

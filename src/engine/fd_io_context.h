@@ -2,7 +2,7 @@
 // Feeds libavformat from a file we opened ourselves, so FFmpeg never sees a
 // file name: no protocol, option or pattern in a name can take effect.
 
-#include "engine/ffmpeg_handles.h"
+#include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>
 

@@ -19,8 +19,8 @@
 
 #include "engine/channel.h"
 #include "engine/container_reader.h"
-#include "engine/ffmpeg_handles.h"
 #include "engine/frame_converter.h"
+#include "engine/libraries/ffmpeg_handles.h"
 #include "engine/mp3_packet_reader.h"
 #include "engine/unique_fd.h"
 

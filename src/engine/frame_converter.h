@@ -10,7 +10,7 @@
 // lock.
 
 #include "engine/downmix.h"
-#include "engine/ffmpeg_handles.h"
+#include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 // Not thread-safe: one file stream owns it and calls it under its channel's
 // lock.
 
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
 #include "engine/mp3_index.h"
 
 #include <cstddef>

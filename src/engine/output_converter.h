@@ -6,7 +6,7 @@
 // j x inRate / outRate from the last reset: the resampler holds some input
 // back rather than delaying the output.
 
-#include "engine/ffmpeg_handles.h"
+#include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 // held. Every other use of the context, and of streams made on it, takes the
 // lock (Lock) and never from the loop's thread for the waiting calls.
 
-#include "engine/pulse_library.h"
+#include "engine/libraries/pulse_library.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "engine/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 
 #include <algorithm>
 #include <chrono>

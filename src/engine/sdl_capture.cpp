@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/error.h"
-#include "engine/sdl_library.h"
+#include "engine/libraries/sdl_library.h"
 
 namespace zv::engine {
 namespace {

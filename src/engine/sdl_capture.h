@@ -5,7 +5,7 @@
 // latencies: its timing counts the frames delivered.
 
 #include "engine/capture_device.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 
 #include <SDL.h>
 

@@ -4,7 +4,7 @@
 // driver: the dummy and disk drivers serve headless machines and tests.
 
 #include "engine/device.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 
 #include <SDL.h>
 

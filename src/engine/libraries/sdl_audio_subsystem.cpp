@@ -1,6 +1,6 @@
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 
-#include "engine/sdl_library.h"
+#include "engine/libraries/sdl_library.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // Owning handles for FFmpeg objects: each frees its object the one way FFmpeg
 // wants it freed. An object exists only once the library has loaded.
 
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "engine/sdl_library.h"
+#include "engine/libraries/sdl_library.h"
 
-#include "engine/library_symbol.h"
+#include "engine/libraries/library_symbol.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
 
-#include "engine/library_symbol.h"
+#include "engine/libraries/library_symbol.h"
 
 extern "C" {
 #include <libavutil/macros.h>
