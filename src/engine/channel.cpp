@@ -1,8 +1,8 @@
 #include "engine/channel.h"
 
 #include "engine/effect.h"
-#include "engine/encoder.h"
 #include "engine/error.h"
+#include "engine/processes/encoder.h"
 #include "engine/voice.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "engine/engine.h"
 
 #include "engine/channel.h"
-#include "engine/command_line.h"
-#include "engine/encoder.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/processes/command_line.h"
+#include "engine/processes/encoder.h"
 
 namespace zv::engine {
 namespace {

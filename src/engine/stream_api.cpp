@@ -5,12 +5,12 @@
 
 #include "engine/capture_stream.h"
 #include "engine/channel.h"
-#include "engine/encoder.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/file_stream.h"
 #include "engine/mixer.h"
 #include "engine/output.h"
+#include "engine/processes/encoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/child_process.h"
+#include "engine/processes/child_process.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/encoder.h"
+#include "engine/processes/encoder.h"
 
 #include "engine/error.h"
 

@@ -7,8 +7,8 @@
 // Any thread may call any member; one encoder's calls take turns, and a write
 // that waits for the encoder keeps the others waiting.
 
-#include "engine/child_process.h"
 #include "engine/engine.h"
+#include "engine/processes/child_process.h"
 
 #include <chrono>
 #include <cstddef>
