@@ -8,12 +8,12 @@
 // Build with -DZV_BUILD_BENCH=ON, preferably in a Release tree.
 
 #include "engine/channel.h"
+#include "engine/effects/peaking_eq.h"
+#include "engine/effects/volume_effect.h"
 #include "engine/file_stream.h"
 #include "engine/mixer.h"
 #include "engine/output_mix.h"
-#include "engine/peaking_eq.h"
 #include "engine/tempo_stream.h"
-#include "engine/volume_effect.h"
 
 #include <cmath>
 #include <cstdio>

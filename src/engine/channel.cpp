@@ -1,6 +1,6 @@
 #include "engine/channel.h"
 
-#include "engine/effect.h"
+#include "engine/effects/effect.h"
 #include "engine/error.h"
 #include "engine/processes/encoder.h"
 #include "engine/voice.h"

@@ -7,10 +7,10 @@
 // which the engine's API and the output's mixing thread take. Sync callbacks
 // run with it held, so they may call the engine on the same channel.
 
+#include "engine/effects/volume_ramp.h"
 #include "engine/engine.h"
 #include "engine/mix_block.h"
 #include "engine/sync_list.h"
-#include "engine/volume_ramp.h"
 
 #include <cstdint>
 #include <memory>

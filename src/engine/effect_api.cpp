@@ -3,10 +3,10 @@
 #include "engine/engine.h"
 
 #include "engine/channel.h"
+#include "engine/effects/peaking_eq.h"
+#include "engine/effects/volume_effect.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/peaking_eq.h"
-#include "engine/volume_effect.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // Not thread-safe: the engine serialises parameter calls with the data path
 // of the channel that carries the effect.
 
-#include "engine/effect.h"
+#include "engine/effects/effect.h"
 #include "engine/engine.h"
 
 #include <vector>

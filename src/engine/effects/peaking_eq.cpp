@@ -1,4 +1,4 @@
-#include "engine/peaking_eq.h"
+#include "engine/effects/peaking_eq.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // Not thread-safe: the engine serialises parameter calls with the data path
 // of the channel that carries the effect.
 
-#include "engine/effect.h"
-#include "engine/volume_ramp.h"
+#include "engine/effects/effect.h"
+#include "engine/effects/volume_ramp.h"
 
 #include <cstdint>
 

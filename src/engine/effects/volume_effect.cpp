@@ -1,4 +1,4 @@
-#include "engine/volume_effect.h"
+#include "engine/effects/volume_effect.h"
 
 namespace zv::engine {
 
