@@ -16,7 +16,7 @@
 
 #include "engine/capture_buffer.h"
 #include "engine/capture_devices.h"
-#include "engine/channel.h"
+#include "engine/mixing/channel.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,11 +3,11 @@
 #include "engine/engine.h"
 
 #include "engine/capture_stream.h"
-#include "engine/channel.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/libraries/ffmpeg_library.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
+#include "engine/mixing/channel.h"
 #include "engine/output.h"
 #include "engine/processes/encoder.h"
 

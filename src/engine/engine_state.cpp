@@ -1,8 +1,8 @@
 #include "engine/engine_state.h"
 
-#include "engine/channel.h"
 #include "engine/error.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
+#include "engine/mixing/channel.h"
 #include "engine/output.h"
 
 namespace zv::engine {

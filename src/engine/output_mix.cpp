@@ -1,6 +1,6 @@
 #include "engine/output_mix.h"
 
-#include "engine/channel.h"
+#include "engine/mixing/channel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // at the output's rate, summed with saturation. Holds the playable channels
 // from creation to free; each mixes itself while it plays (Channel::render).
 
-#include "engine/mix_block.h"
+#include "engine/mixing/mix_block.h"
 
 #include <cstdint>
 #include <memory>

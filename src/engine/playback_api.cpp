@@ -3,9 +3,9 @@
 #include "engine/engine.h"
 
 #include "engine/capture_stream.h"
-#include "engine/channel.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/mixing/channel.h"
 #include "engine/output.h"
 
 #include <algorithm>

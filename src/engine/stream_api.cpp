@@ -4,11 +4,11 @@
 #include "engine/engine.h"
 
 #include "engine/capture_stream.h"
-#include "engine/channel.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/file_stream.h"
-#include "engine/mixer.h"
+#include "engine/mixing/channel.h"
+#include "engine/mixing/mixer.h"
 #include "engine/output.h"
 #include "engine/processes/encoder.h"
 

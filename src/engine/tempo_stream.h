@@ -7,7 +7,7 @@
 // Reads and repositions its source directly, so it shares its source's lock.
 // The source stays open when the tempo stream is freed.
 
-#include "engine/channel.h"
+#include "engine/mixing/channel.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "engine/channel.h"
+#include "engine/mixing/channel.h"
 
 #include "engine/effects/effect.h"
 #include "engine/error.h"
+#include "engine/mixing/voice.h"
 #include "engine/processes/encoder.h"
-#include "engine/voice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,10 +15,10 @@
 // and free sources of this mixer, itself included: the list changes in
 // place, and entries leave it only once no rendering walks it.
 
-#include "engine/channel.h"
-#include "engine/mix_block.h"
-#include "engine/voice.h"
-#include "engine/volume_envelope.h"
+#include "engine/mixing/channel.h"
+#include "engine/mixing/mix_block.h"
+#include "engine/mixing/voice.h"
+#include "engine/mixing/volume_envelope.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,8 +9,8 @@
 
 #include "engine/effects/volume_ramp.h"
 #include "engine/engine.h"
-#include "engine/mix_block.h"
-#include "engine/sync_list.h"
+#include "engine/mixing/mix_block.h"
+#include "engine/mixing/sync_list.h"
 
 #include <cstdint>
 #include <memory>

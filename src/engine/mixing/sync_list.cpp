@@ -1,4 +1,4 @@
-#include "engine/sync_list.h"
+#include "engine/mixing/sync_list.h"
 
 #include <algorithm>
 

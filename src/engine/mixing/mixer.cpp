@@ -1,4 +1,4 @@
-#include "engine/mixer.h"
+#include "engine/mixing/mixer.h"
 
 #include "engine/error.h"
 

@@ -8,8 +8,8 @@
 // mixer for a source. render() runs on the thread that renders the mix; the
 // position queries on any thread.
 
-#include "engine/mix_block.h"
-#include "engine/output_converter.h"
+#include "engine/mixing/mix_block.h"
+#include "engine/mixing/output_converter.h"
 
 #include <cstdint>
 #include <deque>

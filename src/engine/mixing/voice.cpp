@@ -1,7 +1,7 @@
-#include "engine/voice.h"
+#include "engine/mixing/voice.h"
 
-#include "engine/channel.h"
-#include "engine/volume_envelope.h"
+#include "engine/mixing/channel.h"
+#include "engine/mixing/volume_envelope.h"
 
 #include <algorithm>
 #include <cmath>

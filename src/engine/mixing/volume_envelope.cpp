@@ -1,4 +1,4 @@
-#include "engine/volume_envelope.h"
+#include "engine/mixing/volume_envelope.h"
 
 #include <algorithm>
 
