@@ -12,7 +12,7 @@
 #include "engine/file_stream.h"
 #include "engine/mixing/channel.h"
 #include "engine/mixing/mixer.h"
-#include "engine/output_mix.h"
+#include "engine/output/output_mix.h"
 #include "engine/tempo_stream.h"
 
 #include <cmath>

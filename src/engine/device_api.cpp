@@ -8,7 +8,7 @@
 #include "engine/libraries/ffmpeg_library.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
 #include "engine/mixing/channel.h"
-#include "engine/output.h"
+#include "engine/output/output.h"
 #include "engine/processes/encoder.h"
 
 namespace zv::engine {

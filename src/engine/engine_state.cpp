@@ -3,7 +3,7 @@
 #include "engine/error.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
 #include "engine/mixing/channel.h"
-#include "engine/output.h"
+#include "engine/output/output.h"
 
 namespace zv::engine {
 namespace {

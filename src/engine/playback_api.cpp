@@ -6,7 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/mixing/channel.h"
-#include "engine/output.h"
+#include "engine/output/output.h"
 
 #include <algorithm>
 #include <cmath>

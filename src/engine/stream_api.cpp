@@ -9,7 +9,7 @@
 #include "engine/file_stream.h"
 #include "engine/mixing/channel.h"
 #include "engine/mixing/mixer.h"
-#include "engine/output.h"
+#include "engine/output/output.h"
 #include "engine/processes/encoder.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 #include "engine/file_stream.h"
-#include "engine/output_mix.h"
+#include "engine/output/output_mix.h"
 #include "engine/tempo_stream.h"
 
 #include "support/disk_capture.h"

@@ -1,8 +1,8 @@
-#include "engine/output.h"
+#include "engine/output/output.h"
 
-#include "engine/clock_device.h"
 #include "engine/engine.h"
-#include "engine/sdl_device.h"
+#include "engine/output/clock_device.h"
+#include "engine/output/sdl_device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/clock_device.h"
+#include "engine/output/clock_device.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // card would and discards it, so playback, positions and syncs behave as
 // they do on a real device.
 
-#include "engine/device.h"
+#include "engine/output/device.h"
 
 #include <condition_variable>
 #include <memory>

@@ -3,8 +3,8 @@
 // (SDL converts if the hardware wants otherwise). SDL_AUDIODRIVER chooses the
 // driver: the dummy and disk drivers serve headless machines and tests.
 
-#include "engine/device.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
+#include "engine/output/device.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "engine/sdl_device.h"
+#include "engine/output/sdl_device.h"
 
 #include "engine/engine.h"
 #include "engine/error.h"

@@ -1,4 +1,4 @@
-#include "engine/output_mix.h"
+#include "engine/output/output_mix.h"
 
 #include "engine/mixing/channel.h"
 

@@ -6,8 +6,8 @@
 //
 // Output frames are numbered from 0 at open, in the order they are played.
 
-#include "engine/device.h"
-#include "engine/output_mix.h"
+#include "engine/output/device.h"
+#include "engine/output/output_mix.h"
 
 #include <chrono>
 #include <condition_variable>
