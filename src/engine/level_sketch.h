@@ -7,8 +7,8 @@
 //
 // Runs on the caller's thread, with the stream's channel locked.
 
+#include "engine/decoding/file_stream.h"
 #include "engine/engine.h"
-#include "engine/file_stream.h"
 
 #include <cstddef>
 

@@ -2,9 +2,9 @@
 
 #include "engine/engine.h"
 
+#include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/file_stream.h"
 #include "engine/level_sketch.h"
 
 namespace zv::engine {

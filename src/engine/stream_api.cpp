@@ -4,9 +4,9 @@
 #include "engine/engine.h"
 
 #include "engine/capture_stream.h"
+#include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/file_stream.h"
 #include "engine/mixing/channel.h"
 #include "engine/mixing/mixer.h"
 #include "engine/output/output.h"

@@ -1,4 +1,4 @@
-#include "engine/file_stream.h"
+#include "engine/decoding/file_stream.h"
 
 #include "engine/error.h"
 #include "engine/libraries/ffmpeg_library.h"

@@ -1,4 +1,4 @@
-#include "engine/fd_io_context.h"
+#include "engine/decoding/fd_io_context.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -17,11 +17,11 @@
 //
 // Not thread-safe: the engine's API serialises every call on a channel.
 
-#include "engine/container_reader.h"
-#include "engine/frame_converter.h"
+#include "engine/decoding/container_reader.h"
+#include "engine/decoding/frame_converter.h"
+#include "engine/decoding/mp3_packet_reader.h"
 #include "engine/libraries/ffmpeg_handles.h"
 #include "engine/mixing/channel.h"
-#include "engine/mp3_packet_reader.h"
 #include "engine/unique_fd.h"
 
 #include <cstdint>

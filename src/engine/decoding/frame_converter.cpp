@@ -1,4 +1,4 @@
-#include "engine/frame_converter.h"
+#include "engine/decoding/frame_converter.h"
 
 namespace zv::engine {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/container_reader.h"
+#include "engine/decoding/container_reader.h"
 
-#include "engine/asf_protection.h"
+#include "engine/decoding/asf_protection.h"
 #include "engine/engine.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // Not thread-safe: one file stream owns it and calls it under its channel's
 // lock.
 
-#include "engine/fd_io_context.h"
+#include "engine/decoding/fd_io_context.h"
 #include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>

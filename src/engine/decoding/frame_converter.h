@@ -9,7 +9,7 @@
 // Not thread-safe: one file stream owns it and calls it under its channel's
 // lock.
 
-#include "engine/downmix.h"
+#include "engine/decoding/downmix.h"
 #include "engine/libraries/ffmpeg_handles.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "engine/file_stream.h"
+#include "engine/decoding/file_stream.h"
 
+#include "engine/decoding/fd_read.h"
 #include "engine/error.h"
-#include "engine/fd_read.h"
 
 #include <algorithm>
 #include <cstring>

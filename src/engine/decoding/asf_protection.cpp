@@ -1,6 +1,6 @@
-#include "engine/asf_protection.h"
+#include "engine/decoding/asf_protection.h"
 
-#include "engine/fd_read.h"
+#include "engine/decoding/fd_read.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "engine/mp3_index.h"
+#include "engine/decoding/mp3_index.h"
 
-#include "engine/fd_read.h"
+#include "engine/decoding/fd_read.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/fd_read.h"
+#include "engine/decoding/fd_read.h"
 
 #include <cerrno>
 #include <unistd.h>

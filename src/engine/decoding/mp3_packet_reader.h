@@ -7,8 +7,8 @@
 // Not thread-safe: one file stream owns it and calls it under its channel's
 // lock.
 
+#include "engine/decoding/mp3_index.h"
 #include "engine/libraries/ffmpeg_library.h"
-#include "engine/mp3_index.h"
 
 #include <cstddef>
 #include <cstdint>
