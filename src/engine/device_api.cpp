@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
+#include "engine/capture/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/libraries/ffmpeg_library.h"

@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
+#include "engine/capture/capture_stream.h"
 #include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"

@@ -14,8 +14,8 @@
 // channel's lock held; the stream's thread takes the channel's lock per block
 // and lets it go before the callback.
 
-#include "engine/capture_buffer.h"
-#include "engine/capture_devices.h"
+#include "engine/capture/capture_buffer.h"
+#include "engine/capture/capture_devices.h"
 #include "engine/mixing/channel.h"
 
 #include <atomic>

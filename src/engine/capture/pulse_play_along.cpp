@@ -1,6 +1,6 @@
-#include "engine/pulse_play_along.h"
+#include "engine/capture/pulse_play_along.h"
 
-#include "engine/pulse_timing.h"
+#include "engine/capture/pulse_timing.h"
 
 namespace zv::engine {
 

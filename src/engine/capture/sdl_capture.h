@@ -4,7 +4,7 @@
 // devices SDL offers. SDL_AUDIODRIVER chooses the driver. It knows no
 // latencies: its timing counts the frames delivered.
 
-#include "engine/capture_device.h"
+#include "engine/capture/capture_device.h"
 #include "engine/libraries/sdl_audio_subsystem.h"
 
 #include <SDL.h>

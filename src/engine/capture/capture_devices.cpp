@@ -1,10 +1,10 @@
-#include "engine/capture_devices.h"
+#include "engine/capture/capture_devices.h"
 
+#include "engine/capture/pulse_capture.h"
+#include "engine/capture/pulse_connection.h"
+#include "engine/capture/sdl_capture.h"
 #include "engine/engine.h"
 #include "engine/error.h"
-#include "engine/pulse_capture.h"
-#include "engine/pulse_connection.h"
-#include "engine/sdl_capture.h"
 
 #include <cstdlib>
 #include <string_view>

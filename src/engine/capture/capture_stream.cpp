@@ -1,4 +1,4 @@
-#include "engine/capture_stream.h"
+#include "engine/capture/capture_stream.h"
 
 #include "engine/error.h"
 

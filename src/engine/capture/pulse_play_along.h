@@ -11,7 +11,7 @@
 // Threads: the pull runs on the connection's loop thread with the loop's
 // lock held; every other member is called with the lock held, off that thread.
 
-#include "engine/pulse_connection.h"
+#include "engine/capture/pulse_connection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/sdl_capture.h"
+#include "engine/capture/sdl_capture.h"
 
 #include "engine/engine.h"
 #include "engine/error.h"

@@ -1,8 +1,8 @@
-#include "engine/pulse_capture.h"
+#include "engine/capture/pulse_capture.h"
 
+#include "engine/capture/pulse_timing.h"
 #include "engine/engine.h"
 #include "engine/error.h"
-#include "engine/pulse_timing.h"
 
 #include <algorithm>
 #include <cmath>

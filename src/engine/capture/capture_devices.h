@@ -5,7 +5,7 @@
 // sources, captured through its own client library so the server tells their
 // timing; otherwise they are SDL's capture devices.
 
-#include "engine/capture_device.h"
+#include "engine/capture/capture_device.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/pulse_connection.h"
+#include "engine/capture/pulse_connection.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/capture_buffer.h"
+#include "engine/capture/capture_buffer.h"
 
 #include <algorithm>
 

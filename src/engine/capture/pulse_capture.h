@@ -13,9 +13,9 @@
 // Threads: the sink and a play-along's pull run on the connection's loop
 // thread; everything else on any other thread.
 
-#include "engine/capture_device.h"
-#include "engine/pulse_connection.h"
-#include "engine/pulse_play_along.h"
+#include "engine/capture/capture_device.h"
+#include "engine/capture/pulse_connection.h"
+#include "engine/capture/pulse_play_along.h"
 
 #include <cstdint>
 #include <memory>
