@@ -5,7 +5,7 @@
 #include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/level_sketch.h"
+#include "engine/levels/level_sketch.h"
 
 namespace zv::engine {
 

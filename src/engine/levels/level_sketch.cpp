@@ -1,6 +1,6 @@
-#include "engine/level_sketch.h"
+#include "engine/levels/level_sketch.h"
 
-#include "engine/level_collector.h"
+#include "engine/levels/level_collector.h"
 
 #include <algorithm>
 #include <vector>

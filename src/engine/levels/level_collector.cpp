@@ -1,4 +1,4 @@
-#include "engine/level_collector.h"
+#include "engine/levels/level_collector.h"
 
 #include <algorithm>
 #include <cstdlib>
