@@ -88,7 +88,6 @@ private:
     // up to where the last source that ended in them ended, or frames while
     // one plays on or waits.
     std::size_t render(std::size_t frames);
-    void freeEndedSource(Source& source);
 
     ChannelInfo m_info;
     bool m_endWhenEmpty;
