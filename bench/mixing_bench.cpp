@@ -7,13 +7,13 @@
 // Run by hand, never in CI:  mixing_bench [SECONDS] [STREAMS]
 // Build with -DZV_BUILD_BENCH=ON, preferably in a Release tree.
 
-#include "engine/channel.h"
-#include "engine/file_stream.h"
-#include "engine/mixer.h"
-#include "engine/output_mix.h"
-#include "engine/peaking_eq.h"
-#include "engine/tempo_stream.h"
-#include "engine/volume_effect.h"
+#include "engine/decoding/file_stream.h"
+#include "engine/decoding/tempo_stream.h"
+#include "engine/effects/peaking_eq.h"
+#include "engine/effects/volume_effect.h"
+#include "engine/mixing/channel.h"
+#include "engine/mixing/mixer.h"
+#include "engine/output/output_mix.h"
 
 #include <cmath>
 #include <cstdio>

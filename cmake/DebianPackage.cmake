@@ -18,10 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # dpkg-shlibdeps sees only linked libraries. The engine opens FFmpeg, SDL2 and
-# libpulse with dlopen by soname (ffmpeg_library.cpp, sdl_library.cpp,
-# pulse_library.cpp); Debian names
-# their packages after the soname's major version, which the headers built
-# against give.
+# libpulse with dlopen by soname (src/engine/libraries/); Debian names their
+# packages after the soname's major version, which the headers built against
+# give.
 set(ZV_RUNTIME_LIBRARIES)
 foreach(library libavformat libavcodec libswresample libavutil)
     string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${library}_VERSION}")

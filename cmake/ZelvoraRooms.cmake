@@ -2,7 +2,9 @@
 # use. A header of another room is reachable through the shared include
 # folder, so the same rule is checked on the includes when the build is
 # configured: a room that includes from a room it may not use stops the
-# configure with the file and the include named.
+# configure with the file and the include named. A room with a face (the
+# engine) shows the others that one header only: the rest of its folder, its
+# sub-folders included, is its own.
 
 # zv_room(NAME FOLDER [GUI] [USES ROOM...]): a static library of FOLDER's
 # sources (recorder's and the others' alike, globbed so that a new file
@@ -27,14 +29,18 @@ function(zv_room name folder)
             target_precompile_headers(${name} REUSE_FROM zv_controls)
         endif()
     endif()
-    zv_room_rule(${name} ${folder} ${ARG_USES})
+    zv_room_rule(${name} ${folder} USES ${ARG_USES})
 endfunction()
 
-# Records which folder a room holds and which rooms it uses.
+# zv_room_rule(NAME FOLDER [FACE HEADER] [USES ROOM...]): records which folder
+# a room holds, the one header the other rooms may include of it when it has
+# a face, and which rooms it uses.
 function(zv_room_rule name folder)
+    cmake_parse_arguments(PARSE_ARGV 2 ARG "" "FACE" "USES")
     set_property(GLOBAL APPEND PROPERTY ZV_ROOMS ${name})
     set_property(GLOBAL PROPERTY ZV_ROOM_FOLDER_${name} ${folder})
-    set_property(GLOBAL PROPERTY ZV_ROOM_USES_${name} ${ARGN})
+    set_property(GLOBAL PROPERTY ZV_ROOM_FACE_${name} ${ARG_FACE})
+    set_property(GLOBAL PROPERTY ZV_ROOM_USES_${name} ${ARG_USES})
 endfunction()
 
 # The rooms name may use: itself and every room it uses, also through others.
@@ -58,17 +64,29 @@ endfunction()
 function(zv_check_room_includes)
     get_property(rooms GLOBAL PROPERTY ZV_ROOMS)
     set(folders)
+    set(faces)
     foreach(room IN LISTS rooms)
         get_property(folder GLOBAL PROPERTY ZV_ROOM_FOLDER_${room})
         list(APPEND folders "${folder}=${room}")
+        get_property(face GLOBAL PROPERTY ZV_ROOM_FACE_${room})
+        if(face)
+            list(APPEND faces "${face}=${room}")
+        endif()
     endforeach()
     foreach(room IN LISTS rooms)
         get_property(folder GLOBAL PROPERTY ZV_ROOM_FOLDER_${room})
+        get_property(face GLOBAL PROPERTY ZV_ROOM_FACE_${room})
         zv_room_reach(${room} reach)
-        file(GLOB files ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+        set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+        if(face)
+            file(GLOB_RECURSE files ${patterns})
+        else()
+            file(GLOB files ${patterns})
+        endif()
         set(ZV_ROOM ${room})
         set(ZV_ROOM_REACH ${reach})
         set(ZV_ROOM_FOLDERS ${folders})
+        set(ZV_ROOM_FACES ${faces})
         set(ZV_ROOM_FILES ${files})
         include(${PROJECT_SOURCE_DIR}/cmake/CheckRoomIncludes.cmake)
     endforeach()

@@ -1,7 +1,7 @@
 // The command-line splitter that runs the encoders, and the quoting that
 // feeds it file names.
 
-#include "engine/command_line.h"
+#include "engine/processes/command_line.h"
 #include "base/encoder_command.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"

@@ -2,14 +2,14 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
-#include "engine/channel.h"
-#include "engine/encoder.h"
+#include "engine/capture/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/ffmpeg_library.h"
-#include "engine/output.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/ffmpeg_library.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
+#include "engine/mixing/channel.h"
+#include "engine/output/output.h"
+#include "engine/processes/encoder.h"
 
 namespace zv::engine {
 

@@ -2,11 +2,11 @@
 
 #include "engine/engine.h"
 
-#include "engine/channel.h"
+#include "engine/effects/peaking_eq.h"
+#include "engine/effects/volume_effect.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/peaking_eq.h"
-#include "engine/volume_effect.h"
+#include "engine/mixing/channel.h"
 
 #include <cmath>
 

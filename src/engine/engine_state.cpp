@@ -1,9 +1,9 @@
 #include "engine/engine_state.h"
 
-#include "engine/channel.h"
 #include "engine/error.h"
-#include "engine/output.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
+#include "engine/mixing/channel.h"
+#include "engine/output/output.h"
 
 namespace zv::engine {
 namespace {

@@ -30,7 +30,7 @@
 // the channel's, the buffer's), and the per-block callback may pull the mixer
 // itself.
 
-#include "engine/capture_devices.h"
+#include "engine/capture/capture_devices.h"
 #include "engine/engine.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "engine/engine.h"
 
+#include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/file_stream.h"
-#include "engine/level_sketch.h"
+#include "engine/levels/level_sketch.h"
 
 namespace zv::engine {
 

@@ -8,7 +8,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/mixer.h"
+#include "engine/mixing/mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
-#include "engine/channel.h"
+#include "engine/capture/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/output.h"
+#include "engine/mixing/channel.h"
+#include "engine/output/output.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_devices.h"
-#include "engine/capture_stream.h"
+#include "engine/capture/capture_devices.h"
+#include "engine/capture/capture_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/sdl_audio_subsystem.h"
+#include "engine/libraries/sdl_audio_subsystem.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,14 +3,14 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
-#include "engine/channel.h"
-#include "engine/encoder.h"
+#include "engine/capture/capture_stream.h"
+#include "engine/decoding/file_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/file_stream.h"
-#include "engine/mixer.h"
-#include "engine/output.h"
+#include "engine/mixing/channel.h"
+#include "engine/mixing/mixer.h"
+#include "engine/output/output.h"
+#include "engine/processes/encoder.h"
 
 #include <algorithm>
 #include <cmath>

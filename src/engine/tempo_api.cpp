@@ -2,10 +2,10 @@
 
 #include "engine/engine.h"
 
-#include "engine/capture_stream.h"
+#include "engine/capture/capture_stream.h"
+#include "engine/decoding/tempo_stream.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/tempo_stream.h"
 
 namespace zv::engine {
 

@@ -1,7 +1,5 @@
 #include "recorder/sound_server.h"
 
-#include "engine/unique_fd.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +10,10 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-
-using zv::engine::UniqueFd;
 
 constexpr const char* DefaultPort = "4713";
 constexpr int NetworkTimeoutMs = 1000;
@@ -34,26 +31,28 @@ bool UnixSocketAnswers(const std::string& path)
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    return fd && connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return answers;
 }
 
-// A connection that is neither refused nor silent within the timeout.
-bool ConnectsWithin(const addrinfo& address)
+// A connection of the non-blocking socket fd that is neither refused nor
+// silent within the timeout.
+bool ConnectsWithin(int fd, const addrinfo& address)
 {
-    const UniqueFd fd(socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return false;
-    if (connect(fd.get(), address.ai_addr, address.ai_addrlen) == 0)
+    if (connect(fd, address.ai_addr, address.ai_addrlen) == 0)
         return true;
     if (errno != EINPROGRESS)
         return false;
-    pollfd waiting { fd.get(), POLLOUT, 0 };
+    pollfd waiting { fd, POLLOUT, 0 };
     if (poll(&waiting, 1, NetworkTimeoutMs) != 1)
         return false;
     int error = 0;
     socklen_t size = sizeof(error);
-    return getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 bool NetworkServerAnswers(const std::string& hostAndPort)
@@ -79,7 +78,12 @@ bool NetworkServerAnswers(const std::string& hostAndPort)
         return false;
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
     for (const addrinfo* a = found; a; a = a->ai_next) {
-        if (ConnectsWithin(*a))
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        const bool answers = ConnectsWithin(fd, *a);
+        close(fd);
+        if (answers)
             return true;
     }
     return false;

@@ -1,7 +1,7 @@
 #include "base/app_error.h"
 #include "base/data_folder.h"
 #include "base/encoder_command.h"
-#include "engine/command_line.h"
+#include "engine/processes/command_line.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/command_line.h"
+#include "engine/processes/command_line.h"
 
 #include <gtest/gtest.h>
 

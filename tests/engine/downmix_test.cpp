@@ -1,4 +1,4 @@
-#include "engine/downmix.h"
+#include "engine/decoding/downmix.h"
 
 #include <gtest/gtest.h>
 

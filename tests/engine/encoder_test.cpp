@@ -1,8 +1,8 @@
-#include "engine/encoder.h"
+#include "engine/processes/encoder.h"
 
-#include "engine/command_line.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/processes/command_line.h"
 #include "support/command.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
-#include "engine/file_stream.h"
+#include "engine/decoding/file_stream.h"
 
 #include "engine/error.h"
-#include "engine/ffmpeg_library.h"
+#include "engine/libraries/ffmpeg_library.h"
 #include "support/command.h"
 #include "support/file_checks.h"
 #include "support/multichannel.h"

@@ -1,4 +1,4 @@
-#include "engine/mp3_index.h"
+#include "engine/decoding/mp3_index.h"
 
 #include "engine/unique_fd.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/output_converter.h"
+#include "engine/mixing/output_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/peaking_eq.h"
-#include "engine/volume_effect.h"
+#include "engine/effects/peaking_eq.h"
+#include "engine/effects/volume_effect.h"
 
 #include "support/signal.h"
 

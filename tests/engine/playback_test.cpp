@@ -1,7 +1,7 @@
+#include "engine/decoding/file_stream.h"
+#include "engine/decoding/tempo_stream.h"
 #include "engine/engine.h"
-#include "engine/file_stream.h"
-#include "engine/output_mix.h"
-#include "engine/tempo_stream.h"
+#include "engine/output/output_mix.h"
 
 #include "support/disk_capture.h"
 #include "support/signal.h"

@@ -1,4 +1,4 @@
-#include "engine/tempo_stream.h"
+#include "engine/decoding/tempo_stream.h"
 
 #include "support/signal.h"
 

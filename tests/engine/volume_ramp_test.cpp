@@ -1,4 +1,4 @@
-#include "engine/volume_ramp.h"
+#include "engine/effects/volume_ramp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "recorder/sound_server.h"
 
-#include "engine/unique_fd.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -14,40 +13,63 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zvtest;
-using zv::engine::UniqueFd;
 
 namespace {
 
+// The test's sockets, open until it ends.
+class OpenSockets {
+public:
+    OpenSockets() = default;
+    OpenSockets(const OpenSockets&) = delete;
+    OpenSockets& operator=(const OpenSockets&) = delete;
+    ~OpenSockets()
+    {
+        for (const int fd : m_fds)
+            close(fd);
+    }
+
+    int open(int domain)
+    {
+        const int fd = socket(domain, SOCK_STREAM, 0);
+        if (fd < 0)
+            throw std::runtime_error("cannot make a socket");
+        m_fds.push_back(fd);
+        return fd;
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
 // A socket that takes connections, as a server's would; nobody answers them.
-UniqueFd ListenOnUnixSocket(const std::string& path)
+void ListenOnUnixSocket(OpenSockets& sockets, const std::string& path)
 {
-    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM, 0));
+    const int fd = sockets.open(AF_UNIX);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
-        || listen(fd.get(), 4) != 0)
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 4) != 0)
         throw std::runtime_error("cannot listen on " + path);
-    return fd;
 }
 
-// A loopback TCP socket on a free port; it takes connections when listening.
-UniqueFd LoopbackSocket(bool listening, int& port)
+// The free port of a loopback TCP socket that takes connections when
+// listening.
+int LoopbackPort(OpenSockets& sockets, bool listening)
 {
-    UniqueFd fd(socket(AF_INET, SOCK_STREAM, 0));
+    const int fd = sockets.open(AF_INET);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(address);
-    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
-        || getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0
-        || (listening && listen(fd.get(), 4) != 0))
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0
+        || (listening && listen(fd, 4) != 0))
         throw std::runtime_error("cannot bind a loopback socket");
-    port = ntohs(address.sin_port);
-    return fd;
+    return ntohs(address.sin_port);
 }
 
 } // namespace
@@ -55,15 +77,14 @@ UniqueFd LoopbackSocket(bool listening, int& port)
 TEST(SoundServerTest, AnswersWhenTheAddressOfPulseServerTakesConnections)
 {
     TempDir dir;
+    OpenSockets sockets;
     const std::string socketPath = dir.file("native");
-    const UniqueFd server = ListenOnUnixSocket(socketPath);
+    ListenOnUnixSocket(sockets, socketPath);
     const std::string missing = dir.file("missing");
     const std::string plainFile = dir.file("plain");
     std::ofstream(plainFile) << "not a socket";
-    int port = 0;
-    const UniqueFd tcpServer = LoopbackSocket(true, port);
-    int closedPort = 0;
-    const UniqueFd closed = LoopbackSocket(false, closedPort);
+    const int port = LoopbackPort(sockets, true);
+    const int closedPort = LoopbackPort(sockets, false);
 
     struct Case {
         std::string pulseServer;
@@ -91,7 +112,8 @@ TEST(SoundServerTest, WithoutPulseServerTheUsersRuntimeSocketCounts)
 {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "pulse");
-    const UniqueFd server = ListenOnUnixSocket(dir.file("pulse/native"));
+    OpenSockets sockets;
+    ListenOnUnixSocket(sockets, dir.file("pulse/native"));
     const ScopedEnv noServer("PULSE_SERVER", "");
     const ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
     EXPECT_TRUE(SoundServerAnswers());
