@@ -25,11 +25,11 @@ TEST(RingtoneLimit, TheCutsLengthCountsAfterItsTempoAndTheLimitEndKeepsFortySeco
     for (const Case& c : cases) {
         SCOPED_TRACE(
             std::to_string(c.start) + ".." + std::to_string(c.end) + " at " + std::to_string(c.tempo));
-        EXPECT_EQ(RingtoneTooLong(c.start, c.end, c.tempo), c.tooLong);
+        EXPECT_EQ(RingtoneTooLong({ c.start, c.end }, c.tempo), c.tooLong);
         EXPECT_EQ(RingtoneLimitEndMs(c.start, c.tempo), c.limitEnd);
     }
-    EXPECT_DOUBLE_EQ(CutResultMs(0, 45000, 20), 37500);
-    EXPECT_DOUBLE_EQ(CutResultMs(2000, 42000, 0), 40000);
+    EXPECT_DOUBLE_EQ(CutResultMs({ 0, 45000 }, 20), 37500);
+    EXPECT_DOUBLE_EQ(CutResultMs({ 2000, 42000 }, 0), 40000);
 }
 
 } // namespace

@@ -29,7 +29,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
-#include <tuple>
 
 TCutterFrame::TCutterFrame(QWidget* parent)
     : QWidget(parent)
@@ -57,7 +56,7 @@ void TCutterFrame::CreateHelpers()
     m_sourcePlayback->SetPlayImage(0);
     m_points = std::make_unique<TCutPointEdits>(SourcePlayer, *edtStartPoint, *edtEndPoint, *trackBarSource);
     m_segmentPreview = std::make_unique<TSegmentPreview>(
-        SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Read(); });
+        SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Points(); });
     m_effectPreview = std::make_unique<TEffectPreview>(
         EffectPlayer, *EffectGroup, [this] { return OpenEffectPlayer(); },
         [this](bool enabled) { EnableControls(gboxSetPos, enabled); },
@@ -87,10 +86,8 @@ void TCutterFrame::ConnectEvents()
         [this](std::uint32_t ms) { m_sourcePlayback->SeekTo(ms); });
     connect(waveSource, &TWaveformView::MarkerDragged, this,
         [this](TWaveformView::TMarker marker, std::uint32_t ms) {
-            m_points->Drag(marker == TWaveformView::TMarker::Start ? edtStartPoint : edtEndPoint, ms);
+            m_points->Drag(marker == TWaveformView::TMarker::Start ? TPoint::Start : TPoint::End, ms);
         });
-    for (QLineEdit* edit : { edtStartPoint, edtEndPoint })
-        connect(edit, &QLineEdit::textChanged, this, &TCutterFrame::ShowCutPointsOnWave);
     connect(edtStartPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtStartPointExit);
     connect(edtEndPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtEndPointExit);
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
@@ -131,8 +128,7 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
 {
     m_post = std::move(post);
     m_cutter = std::make_unique<TCutter>(cutHost);
-    m_points->Set(edtStartPoint, 0);
-    m_points->Set(edtEndPoint, 0);
+    m_points->Set(TCutPoints {});
     EnableControls(gboxSetPos, false);
     gboxOut->EnableForSource(false);
     LoadSliderImages();
@@ -175,10 +171,19 @@ std::unique_ptr<TEffectPlayer> TCutterFrame::OpenEffectPlayer()
     return player;
 }
 
-bool TCutterFrame::ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs)
+void TCutterFrame::TellFault(TCutPointsFault fault)
 {
-    std::tie(StartMs, EndMs) = m_points->Read();
-    return TCutter::CutPointsInOrder(StartMs, EndMs);
+    Dialogs().message(CutPointsFaultText(fault, SourcePlayer ? SourcePlayer->LengthMs() : 0));
+}
+
+std::optional<TCutPoints> TCutterFrame::ValidateCutPoints()
+{
+    const TCutPoints points = m_points->Points();
+    if (const std::optional<TCutPointsFault> fault = points.Fault()) {
+        TellFault(*fault);
+        return std::nullopt;
+    }
+    return points;
 }
 
 void TCutterFrame::btnOpenSourceClick()
@@ -253,20 +258,22 @@ void TCutterFrame::StartSegmentPreview()
     PauseSourcePlayback();
     if (!SegmentPlayer || SegmentPlayer->Playing())
         return;
-    std::uint32_t start = 0, end = 0;
-    if (!ValidateCutPoints(start, end) || SegmentPlayer->Playing())
+    const std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points || SegmentPlayer->Playing())
         return;
-    m_segmentPreview->Play(start, end);
+    m_segmentPreview->Play(*points);
 }
 
 void TCutterFrame::StartEffectPreview()
 {
-    std::uint32_t start = 0, end = 0;
-    if (!SourcePlayer || !ValidateCutPoints(start, end))
+    if (!SourcePlayer)
+        return;
+    const std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points)
         return;
     StopSegmentPreview();
     PauseSourcePlayback();
-    m_effectPreview->Play(start, end);
+    m_effectPreview->Play(*points);
 }
 
 bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
@@ -321,10 +328,8 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TCutterFrame::StartCut(TOutputFormat format)
 {
-    std::uint32_t start = 0, end = 0;
-    if (!ValidateCutPoints(start, end))
-        return;
-    if (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(start, end))
+    std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
         return;
     const std::string path = gboxOut->ResolveOutputPath(format, m_cutter->SourceFile);
     if (path.empty())
@@ -332,7 +337,7 @@ void TCutterFrame::StartCut(TOutputFormat format)
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
     try {
-        m_cutter->Execute(start, end, path, bitrate, format);
+        m_cutter->Execute(*points, path, bitrate, format);
     } catch (...) {
         if (m_cutter->RealEndMs)
             FollowSourceEnd(*m_cutter->RealEndMs);
@@ -342,13 +347,13 @@ void TCutterFrame::StartCut(TOutputFormat format)
         FollowSourceEnd(*m_cutter->RealEndMs);
 }
 
-bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end)
+bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
 {
     const float tempo = EffectGroup->CutTempoPercent();
-    if (!RingtoneTooLong(start, end, tempo))
+    if (!RingtoneTooLong(points, tempo))
         return true;
     // Tenths rounded up: a cut a little over the limit never reads as 40.0.
-    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(start, end, tempo) / 100));
+    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(points, tempo) / 100));
     const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
                                 "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。",
@@ -357,8 +362,8 @@ bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& e
     if (reply == DialogReply::Cancel)
         return false;
     if (reply == DialogReply::Yes) {
-        end = RingtoneLimitEndMs(start, tempo);
-        m_points->Set(edtEndPoint, end);
+        points.EndMs = RingtoneLimitEndMs(points.StartMs, tempo);
+        m_points->Set(TPoint::End, points.EndMs);
     }
     return true;
 }

@@ -4,13 +4,15 @@
 // the work: whole-file playback (TSourcePlayback), the cut points
 // (TCutPointEdits), the segment preview (TSegmentPreview), the effect preview
 // (TEffectPreview) and the page's keys (TCutterKeys). It owns the players and
-// the cut job, and asks the ringtone-limit question before an .m4r cut.
+// the cut job, tells the user what is wrong with the cut points, and asks the
+// ringtone-limit question before an .m4r cut.
 //
 // Threads: GUI thread only. The players' end notifications arrive through the
 // PostToGui given to InitFrame.
 
 #include "base/gui_post.h"
 #include "controls/slider_number.h"
+#include "cutter/cut_points.h"
 #include "cutter/ui/cut_point_edits.h"
 #include "cutter/ui/effect_preview.h"
 #include "cutter/ui/segment_preview.h"
@@ -94,9 +96,9 @@ public:
     // order; every error is swallowed.
     void FreePlayers();
 
-    // Reads both points; false, after a message, unless start < end. Throws
-    // AppError when a point text does not parse.
-    bool ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs);
+    // Both points, or none after the message of their fault. Throws AppError
+    // while a point is typed with blanks left.
+    std::optional<TCutPoints> ValidateCutPoints();
 
     // Stops the segment preview first.
     void StartSourcePlayback();
@@ -134,6 +136,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    using TPoint = TCutPoints::TPoint;
+
     void CreateControls();
     // The waveform above trackBarSource, and the controls' places at the
     // page's smallest size, from which ArrangeControls lays them out.
@@ -152,10 +156,12 @@ private:
     // nobody sets points in sound that does not exist.
     void FollowSourceEnd(std::uint32_t ms);
     std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
-    // Before an .m4r cut of [start, end] that lasts longer than the phone
-    // plays: asks whether to keep only what it plays (end moves there),
-    // cut as it is, or cancel; false when cancelled.
-    bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
+    // The plain message of fault.
+    void TellFault(TCutPointsFault fault);
+    // Before an .m4r cut of points that lasts longer than the phone plays:
+    // asks whether to keep only what it plays (the end moves there), cut as
+    // it is, or cancel; false when cancelled.
+    bool KeepRingtoneWithinLimit(TCutPoints& points);
 
     // The controls' events, each handed to the class that does the job.
     void btnOpenSourceClick();
@@ -163,29 +169,41 @@ private:
     // the source.
     void btnRecordClick();
     void btnSourcePlayClick();
-    void btnStartPointClick() { m_points->TakePosition(edtStartPoint); }
-    void btnEndPointClick() { m_points->TakePosition(edtEndPoint); }
+    void btnStartPointClick() { m_points->TakePosition(TPoint::Start); }
+    void btnEndPointClick() { m_points->TakePosition(TPoint::End); }
     void btnSegPlayClick();
-    void edtStartPointChange() { m_points->MoveSlider(edtStartPoint, SliderNumber_1); }
-    void edtEndPointChange() { m_points->MoveSlider(edtEndPoint, SliderNumber_2); }
-    void edtStartPointExit() { m_points->Commit(edtStartPoint); }
-    void edtEndPointExit() { m_points->Commit(edtEndPoint); }
+    void edtStartPointChange() { PointTextChanged(TPoint::Start); }
+    void edtEndPointChange() { PointTextChanged(TPoint::End); }
+    void edtStartPointExit() { CommitPoint(TPoint::Start); }
+    void edtEndPointExit() { CommitPoint(TPoint::End); }
     // The spin buttons' upper (Top) and lower (Bottom) halves.
-    void spinStartPointTopClick() { m_points->Step(edtStartPoint, spinStartPoint, true); }
-    void spinStartPointBottomClick() { m_points->Step(edtStartPoint, spinStartPoint, false); }
-    void spinEndPointTopClick() { m_points->Step(edtEndPoint, spinEndPoint, true); }
-    void spinEndPointBottomClick() { m_points->Step(edtEndPoint, spinEndPoint, false); }
+    void spinStartPointTopClick() { m_points->Step(TPoint::Start, *spinStartPoint, true); }
+    void spinStartPointBottomClick() { m_points->Step(TPoint::Start, *spinStartPoint, false); }
+    void spinEndPointTopClick() { m_points->Step(TPoint::End, *spinEndPoint, true); }
+    void spinEndPointBottomClick() { m_points->Step(TPoint::End, *spinEndPoint, false); }
     void timerMainTimer();
     void timerSegTimer() { m_segmentPreview->ShowProgress(); }
     void trackBarSourceSliderMainChange() { m_sourcePlayback->DragSlider(); }
-    void trackBarSourceSlider1Change() { m_points->FollowSlider(edtStartPoint, SliderNumber_1); }
-    void trackBarSourceSlider2Change() { m_points->FollowSlider(edtEndPoint, SliderNumber_2); }
+    void trackBarSourceSlider1Change() { m_points->FollowSlider(TPoint::Start); }
+    void trackBarSourceSlider2Change() { m_points->FollowSlider(TPoint::End); }
     void trackBarSourceSliderBeforeDrag(TSliderNumber SliderNumber);
     void trackBarSourceSliderAfterDrag(TSliderNumber SliderNumber);
     void trackBarSegMouseDown(double x) { m_segmentPreview->PressThumb(x); }
     void trackBarSegMouseMove(double x, bool leftDown) { m_segmentPreview->DragThumb(x, leftDown); }
     void trackBarSegMouseUp() { m_segmentPreview->ReleaseThumb(); }
-    // The handles on the waveform to the points, when both parse.
+    // An edit's text followed by its point, its slider and the handles.
+    void PointTextChanged(TPoint point)
+    {
+        m_points->TextChanged(point);
+        ShowCutPointsOnWave();
+    }
+    // An edit left, or Enter pressed in it: a refused point is told.
+    void CommitPoint(TPoint point)
+    {
+        if (const std::optional<TCutPointsFault> fault = m_points->Commit(point))
+            TellFault(*fault);
+    }
+    // The handles on the waveform to the points, unless one is being typed.
     void ShowCutPointsOnWave();
     // A click on the waveform: as a drag of the main slider to pixel and its
     // release.

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
-#include <tuple>
 
 void TCutterFrame::LoadDroppedFiles(const std::vector<std::string>& files)
 {
@@ -133,8 +132,7 @@ void TCutterFrame::ShowSourceInfo(const TPlayer& player)
     lbTotalTime->setText(QString::fromStdString(MsToTimeText(length)));
     // A slider at Max may stand a little beyond the length.
     m_points->FitMask(std::max(length, SliderValueToMs(trackBarSource->Max())));
-    m_points->Set(edtStartPoint, 0);
-    m_points->Set(edtEndPoint, length);
+    m_points->Set({ 0, length });
 }
 
 void TCutterFrame::FollowSourceEnd(std::uint32_t ms)
@@ -142,17 +140,16 @@ void TCutterFrame::FollowSourceEnd(std::uint32_t ms)
     if (!SourcePlayer || ms + TCutter::EarlyEndToleranceMs >= SourcePlayer->LengthMs())
         return;
     // Points still being typed read as the whole new length.
-    std::uint32_t start = 0, end = ms;
+    TCutPoints points { 0, ms };
     try {
-        std::tie(start, end) = m_points->Read();
+        points = m_points->Points();
     } catch (const AppError&) {
     }
     SourcePlayer->EndsAt(ms);
     SegmentPlayer->EndsAt(ms);
     trackBarSource->SetMax(MsToSliderValue(ms));
     lbTotalTime->setText(QString::fromStdString(MsToTimeText(ms)));
-    m_points->Set(edtEndPoint, std::min(end, ms));
-    m_points->Set(edtStartPoint, start < std::min(end, ms) ? start : 0);
+    m_points->Set(points.EndingAt(ms));
 }
 
 void TCutterFrame::SourcePlaybackEnded()
@@ -170,6 +167,6 @@ void TCutterFrame::SegmentPlaybackEnded()
 void TCutterFrame::ShowCutPointsOnWave()
 {
     // A point being typed: the handles stay where they were.
-    if (const auto points = m_points->Pictured())
-        waveSource->SetCutPoints(points->first, points->second);
+    if (const std::optional<TCutPoints> points = m_points->Pictured())
+        waveSource->SetCutPoints(points->StartMs, points->EndMs);
 }
