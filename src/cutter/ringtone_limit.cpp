@@ -19,6 +19,12 @@ double CutResultMs(const TCutPoints& points, float tempoPercent)
     return (static_cast<double>(points.EndMs) - points.StartMs) * 100.0 / SpeedPercent(tempoPercent);
 }
 
+std::string CutResultSecondsText(const TCutPoints& points, float tempoPercent)
+{
+    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(points, tempoPercent) / 100));
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 bool RingtoneTooLong(const TCutPoints& points, float tempoPercent)
 {
     return (static_cast<double>(points.EndMs) - points.StartMs) * 100.0

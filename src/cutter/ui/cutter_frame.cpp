@@ -28,7 +28,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <cmath>
 
 TCutterFrame::TCutterFrame(QWidget* parent)
     : QWidget(parent)
@@ -352,12 +351,9 @@ bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
     const float tempo = EffectGroup->CutTempoPercent();
     if (!RingtoneTooLong(points, tempo))
         return true;
-    // Tenths rounded up: a cut a little over the limit never reads as 40.0.
-    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(points, tempo) / 100));
-    const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
                                 "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。",
-        length);
+        CutResultSecondsText(points, tempo));
     const DialogReply reply = Dialogs().questionOrCancel(Tr("铃声太长"), text, DialogReply::Yes);
     if (reply == DialogReply::Cancel)
         return false;
