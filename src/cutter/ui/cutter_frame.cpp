@@ -1,9 +1,9 @@
 #include "cutter/ui/cutter_frame.h"
 
-#include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/translation.h"
+#include "base/ui/dropped_files.h"
 #include "controls/enable_controls.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
@@ -12,12 +12,13 @@
 #include "cutter/ui/cutter_keys.h"
 #include "cutter/ui/effect_group.h"
 #include "cutter/ui/output_group.h"
-#include "cutter/ui/source_time_scale.h"
 #include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
 #include "settings/preference_data_module.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -63,6 +64,23 @@ void TCutterFrame::CreateHelpers()
             m_effectPlayClick
                 = playing ? &TCutterFrame::btnEffectPlayClickStop : &TCutterFrame::btnEffectPlayClickStart;
         });
+    TCutterSource::TPageSteps steps;
+    steps.closed = [this] {
+        m_cutter->SourceFile.clear();
+        EnableForSource(false);
+    };
+    steps.shown = [this](const std::string& path) {
+        SegmentPlayer->RampEdges = m_rampEdges;
+        m_cutter->SourceFile = path;
+        ShowCutPointsOnWave();
+        EnableForSource(true);
+        gboxOut->SetDefaultOutputName(path);
+    };
+    m_source = std::make_unique<TCutterSource>(
+        TCutterSource::TParts { SourcePlayer, SegmentPlayer, *m_sourcePlayback, *m_segmentPreview,
+            *m_effectPreview, *m_points, *edtSourceFile, *trackBarSource, *lbCurrentTime, *lbTotalTime,
+            *waveSource },
+        m_post, std::move(steps));
     waveSource->SetPlayPosition([this] { return SourcePlayer ? SourcePlayer->PositionMs() : 0; });
     const auto zoom = [this](double factor) {
         return [this, factor] {
@@ -128,8 +146,7 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
     m_post = std::move(post);
     m_cutter = std::make_unique<TCutter>(cutHost);
     m_points->Set(TCutPoints {});
-    EnableControls(gboxSetPos, false);
-    gboxOut->EnableForSource(false);
+    EnableForSource(false);
     LoadSliderImages();
     m_initialised = true;
 }
@@ -170,6 +187,28 @@ std::unique_ptr<TEffectPlayer> TCutterFrame::OpenEffectPlayer()
     return player;
 }
 
+void TCutterFrame::EnableForSource(bool enabled)
+{
+    EnableControls(gboxSetPos, enabled);
+    gboxOut->EnableForSource(enabled);
+    EffectGroup->EnableForSource(enabled);
+}
+
+void TCutterFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_initialised && !DroppedFiles(*event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void TCutterFrame::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (!m_initialised || files.empty())
+        return;
+    event->acceptProposedAction();
+    LoadDroppedFiles(files);
+}
+
 void TCutterFrame::TellFault(TCutPointsFault fault)
 {
     Dialogs().message(CutPointsFaultText(fault, SourcePlayer ? SourcePlayer->LengthMs() : 0));
@@ -185,19 +224,10 @@ std::optional<TCutPoints> TCutterFrame::ValidateCutPoints()
     return points;
 }
 
-void TCutterFrame::btnOpenSourceClick()
+void TCutterFrame::ShowCutPointsOnWave()
 {
-    const std::string path = Dialogs().openFile(Tr("选择待剪切的音乐文件"), OpenDialogFilter());
-    if (!path.empty())
-        LoadSourceFile(path);
-}
-
-void TCutterFrame::btnRecordClick()
-{
-    if (!m_record)
-        return;
-    if (const std::optional<std::string> recording = m_record())
-        LoadSourceFile(*recording);
+    if (const std::optional<TCutPoints> points = m_points->Pictured())
+        waveSource->SetCutPoints(points->StartMs, points->EndMs);
 }
 
 void TCutterFrame::btnSourcePlayClick()
@@ -233,13 +263,6 @@ void TCutterFrame::timerMainTimer()
     m_sourcePlayback->ShowPlayerPosition();
     // Zoomed in, the position moves between the main slider's pixels.
     waveSource->update();
-}
-
-void TCutterFrame::waveSourceClick(int pixel)
-{
-    trackBarSource->SetSliderPosition(SliderNumber_Main, pixel);
-    trackBarSourceSliderBeforeDrag(SliderNumber_Main);
-    trackBarSourceSliderAfterDrag(SliderNumber_Main);
 }
 
 void TCutterFrame::btnSegPlayClick()
@@ -339,11 +362,11 @@ void TCutterFrame::StartCut(TOutputFormat format)
         m_cutter->Execute(*points, path, bitrate, format);
     } catch (...) {
         if (m_cutter->RealEndMs)
-            FollowSourceEnd(*m_cutter->RealEndMs);
+            m_source->FollowSourceEnd(*m_cutter->RealEndMs);
         throw;
     }
     if (m_cutter->RealEndMs)
-        FollowSourceEnd(*m_cutter->RealEndMs);
+        m_source->FollowSourceEnd(*m_cutter->RealEndMs);
 }
 
 bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)

@@ -1,7 +1,7 @@
 #pragma once
-// The cutter page: its controls and their layout, the source file with the
-// players on it, and the wiring of the controls' events to the classes that do
-// the work: whole-file playback (TSourcePlayback), the cut points
+// The cutter page: its controls and their layout, and the wiring of the
+// controls' events to the classes that do the work: the source file
+// (TCutterSource), whole-file playback (TSourcePlayback), the cut points
 // (TCutPointEdits), the segment preview (TSegmentPreview), the effect preview
 // (TEffectPreview) and the page's keys (TCutterKeys). It owns the players and
 // the cut job, tells the user what is wrong with the cut points, and asks the
@@ -14,6 +14,7 @@
 #include "controls/slider_number.h"
 #include "cutter/cut_points.h"
 #include "cutter/ui/cut_point_edits.h"
+#include "cutter/ui/cutter_source.h"
 #include "cutter/ui/effect_preview.h"
 #include "cutter/ui/segment_preview.h"
 #include "cutter/ui/source_playback.h"
@@ -21,8 +22,6 @@
 
 #include <QRect>
 #include <QWidget>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +54,7 @@ class TCutterFrame : public QWidget {
     Q_OBJECT
 
 public:
-    // Records a new source: the recorded file to load, or none when nothing
-    // was recorded.
-    using RecordSource = std::function<std::optional<std::string>()>;
+    using RecordSource = TCutterSource::RecordSource;
 
     explicit TCutterFrame(QWidget* parent = nullptr);
     // Runs DoneFrame if the page was initialised and not yet shut down.
@@ -75,7 +72,7 @@ public:
     void SetEqualizerWindow(TEqualizerForm* window);
     // What btnRecord runs, given by the window that holds the page; without
     // one the button does nothing.
-    void SetRecorder(RecordSource record) { m_record = std::move(record); }
+    void SetRecorder(RecordSource record) { m_source->SetRecorder(std::move(record)); }
     // After InitFrame: whether the previews and the cut ramp the segment's
     // edges, from the preference EdgeRampsPreference (1, the default; 0 for
     // sample-exact copies), written back so that the file shows it; and the
@@ -84,17 +81,15 @@ public:
     // The output group's choices, for the next run.
     void SavePreferences(TPreferenceDataModule& preferences) const;
 
-    // Makes the file the page's source. The file is opened before the
-    // current source is let go: when it cannot be opened, throws AppError
-    // with the opening message and leaves the page as it was.
-    void LoadSourceFile(const std::string& path);
-    // Files dropped on the page or the window (see DroppedFiles): the first
-    // audio file among them, else the first file, becomes the source; an
-    // open failure is reported. Nothing for none.
-    void LoadDroppedFiles(const std::vector<std::string>& files);
+    // Makes the file the page's source (TCutterSource::Open): when it cannot
+    // be opened, throws AppError and leaves the page as it was.
+    void LoadSourceFile(const std::string& path) { m_source->Open(path); }
+    // Files dropped on the page or the window (see DroppedFiles), as
+    // TCutterSource::OpenDropped takes them.
+    void LoadDroppedFiles(const std::vector<std::string>& files) { m_source->OpenDropped(files); }
     // Stops and frees SourcePlayer, SegmentPlayer and EffectPlayer, in this
     // order; every error is swallowed.
-    void FreePlayers();
+    void FreePlayers() { m_source->Close(); }
 
     // Both points, or none after the message of their fault. Throws AppError
     // while a point is typed with blanks left.
@@ -103,8 +98,6 @@ public:
     // Stops the segment preview first.
     void StartSourcePlayback();
     void PauseSourcePlayback() { m_sourcePlayback->Pause(); }
-    // Pauses, rewinds and puts the main slider at the left end.
-    void ResetSourcePlayback() { m_sourcePlayback->Rewind(); }
     // Pauses whole-file playback first; the points must be in order.
     void StartSegmentPreview();
     void StopSegmentPreview() { m_segmentPreview->Stop(); }
@@ -149,12 +142,8 @@ private:
     void CreateHelpers();
     void ConnectEvents();
     void LoadSliderImages();
-    void ShowSourceInfo(const TPlayer& player);
-    // A decode (playback, the waveform, a cut) reached the source's real
-    // end at ms, well before its stated length (a file cut off mid-way):
-    // the length shown, the track bar's end and the points follow it, so
-    // nobody sets points in sound that does not exist.
-    void FollowSourceEnd(std::uint32_t ms);
+    // The controls that work on a source, with or without one.
+    void EnableForSource(bool enabled);
     std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
     // The plain message of fault.
     void TellFault(TCutPointsFault fault);
@@ -164,10 +153,8 @@ private:
     bool KeepRingtoneWithinLimit(TCutPoints& points);
 
     // The controls' events, each handed to the class that does the job.
-    void btnOpenSourceClick();
-    // Runs the recorder the window gave; a recording it hands over becomes
-    // the source.
-    void btnRecordClick();
+    void btnOpenSourceClick() { m_source->OpenChosen(); }
+    void btnRecordClick() { m_source->OpenRecording(); }
     void btnSourcePlayClick();
     void btnStartPointClick() { m_points->TakePosition(TPoint::Start); }
     void btnEndPointClick() { m_points->TakePosition(TPoint::End); }
@@ -205,11 +192,7 @@ private:
     }
     // The handles on the waveform to the points, unless one is being typed.
     void ShowCutPointsOnWave();
-    // A click on the waveform: as a drag of the main slider to pixel and its
-    // release.
-    void waveSourceClick(int pixel);
-    void SourcePlaybackEnded();
-    void SegmentPlaybackEnded();
+    void waveSourceClick(int pixel) { m_sourcePlayback->ClickSlot(pixel); }
     // btnEffectPlay's click runs one of these two, swapped by the preview
     // as it starts and stops.
     void btnEffectPlayClickStart() { StartEffectPreview(); }
@@ -217,7 +200,6 @@ private:
 
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
-    RecordSource m_record;
     bool m_initialised = false; // between InitFrame and DoneFrame
     bool m_rampEdges = true;
     void (TCutterFrame::*m_effectPlayClick)() = &TCutterFrame::btnEffectPlayClickStart;
@@ -261,4 +243,5 @@ private:
     std::unique_ptr<TCutPointEdits> m_points;
     std::unique_ptr<TSegmentPreview> m_segmentPreview;
     std::unique_ptr<TEffectPreview> m_effectPreview;
+    std::unique_ptr<TCutterSource> m_source;
 };

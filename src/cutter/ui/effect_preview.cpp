@@ -54,3 +54,13 @@ void TEffectPreview::Stop()
     m_playing(false);
     Lock(false);
 }
+
+void TEffectPreview::FreePlayer()
+{
+    try {
+        Stop();
+    } catch (...) {
+    }
+    m_group.SetLiveManager(nullptr);
+    m_player.reset();
+}

@@ -34,6 +34,9 @@ public:
     // Pauses the player if it plays, removes its range's end sync and gives
     // the page back.
     void Stop();
+    // Stops and frees the player, errors swallowed: the source it plays is
+    // going. The next preview opens a player on the page's source again.
+    void FreePlayer();
 
 private:
     void Lock(bool locked);
