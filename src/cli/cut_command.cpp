@@ -1,9 +1,9 @@
 #include "cut_command.h"
 
 #include "base/app_error.h"
+#include "base/dialogs_service.h"
 #include "base/file_names.h"
-#include "base/time_text.h"
-#include "base/translation.h"
+#include "cutter/cut_points.h"
 #include "cutter/cutter.h"
 #include "engine/engine.h"
 #include "existing_output.h"
@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -31,14 +32,21 @@ int Cut(const TCutOptions& options, TTerminalJobHost& host)
     // Opening may take a while; an interrupt meanwhile ends the cut here.
     host.ProcessEvents();
     const TSourceFacts source = ReadSourceFacts(opened);
-    if (options.EndMs > source.LengthMs)
-        throw AppError(Tr("“结束时间”超出了源文件的长度（%s）。", MsToTimeText(source.LengthMs)));
+    const TCutPoints points { options.StartMs, options.EndMs };
+    const std::optional<TCutPointsFault> fault = points.FaultIn(source.LengthMs);
+    if (fault == TCutPointsFault::EndBeyondSource)
+        throw AppError(CutPointsFaultText(*fault, source.LengthMs));
 
     const std::string output = TCutter::FinalOutputPath(named, options.Format);
     RefuseExistingOutput(output, options.Force);
 
     FillEffectManager(cutter.DecodeEffects, options);
-    cutter.Execute(options.StartMs, options.EndMs, named, options.Bitrate, options.Format);
+    // Points out of order are told as the window tells them.
+    if (fault) {
+        Dialogs().message(CutPointsFaultText(*fault, source.LengthMs));
+        return 1;
+    }
+    cutter.Execute(points, named, options.Bitrate, options.Format);
     if (!host.Completed())
         return 1;
     if (!cutter.EarlyEndNote.empty())

@@ -2,12 +2,10 @@
 
 #include "base/app_error.h"
 #include "base/audio_stream.h"
-#include "base/dialogs_service.h"
 #include "base/engine_failure.h"
 #include "base/file_names.h"
 #include "base/time_text.h"
 #include "base/translation.h"
-#include "cutter/cut_points.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -20,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace ze = zv::engine;
@@ -132,12 +131,13 @@ std::string TCutter::FinalOutputPath(const std::string& outputPath, TOutputForma
     return format == TOutputFormat::M4r ? ChangeFileExt(absolute, ".m4r") : absolute;
 }
 
-void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
-    TOutputFormat format)
+void TCutter::Execute(
+    const TCutPoints& points, const std::string& outputPath, int bitrate, TOutputFormat format)
 {
     RealEndMs.reset();
-    if (!CutPointsInOrder(startMs, endMs))
-        return;
+    // The segment's byte range would run backwards.
+    if (points.Fault())
+        throw std::invalid_argument("TCutter::Execute: the start point must lie before the end point");
     const std::string output = FinalOutputPath(outputPath, format);
     if (IsSameFile(SourceFile, output))
         throw AppError(Tr("输出文件不能是源文件本身，请另选输出文件。"));
@@ -163,7 +163,7 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
     m_host.ShowProgress();
 
     EarlyEndNote.clear();
-    EncodeSegment(tempo.get(), startMs, endMs, *job, bitrate, format);
+    EncodeSegment(tempo.get(), points, *job, bitrate, format);
 
     // The windows stay disabled until the question is answered, but nothing
     // stands behind it.
@@ -174,10 +174,12 @@ void TCutter::Execute(std::uint32_t startMs, std::uint32_t endMs, const std::str
         m_host.ShowFile(output);
 }
 
-void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32_t endMs, TOutputJob& job,
-    int bitrate, TOutputFormat format)
+void TCutter::EncodeSegment(
+    ze::Handle tempo, const TCutPoints& points, TOutputJob& job, int bitrate, TOutputFormat format)
 {
-    const std::uint32_t sourceEndMs = endMs;
+    const std::uint32_t startMs = points.StartMs;
+    // The start plus the output's length: the end point, moved by the tempo.
+    std::uint32_t endMs = points.EndMs;
     if (DecodeEffects.Enabled && DecodeEffects.TempoOn) {
         ze::channelSetAttribute(tempo, ze::Attribute::Tempo, DecodeEffects.TempoPercent);
         // The source segment yields (end - start) / ratio of output.
@@ -268,7 +270,7 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
         RealEndMs = realEnd;
         FailStartBeyondRealEnd(realEnd);
     }
-    if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < sourceEndMs) {
+    if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < points.EndMs) {
         RealEndMs = realEnd;
         char written[32];
         std::snprintf(written, sizeof written, "%.2f", seconds);
@@ -276,12 +278,4 @@ void TCutter::EncodeSegment(ze::Handle tempo, std::uint32_t startMs, std::uint32
     }
     CheckEncoderResult(encoderAlive && finished, code, job.Partial->Path(), seconds);
     job.Partial->Commit();
-}
-
-bool TCutter::CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs)
-{
-    if (PointsInOrder(startMs, endMs))
-        return true;
-    Dialogs().message(Tr("“开始时间”必须小于“结束时间”。"));
-    return false;
 }

@@ -4,6 +4,7 @@
 // the calling (GUI) thread and keeps the interface alive through its host.
 
 #include "base/stream_guard.h"
+#include "cutter/cut_points.h"
 #include "effects/decode_effect_manager.h"
 #include "effects/effect_constants.h"
 #include "engine/engine.h"
@@ -46,16 +47,18 @@ public:
     // the tempo's rounding.
     static constexpr std::uint32_t EarlyEndToleranceMs = 10;
 
-    // Cuts [startMs, endMs] to outputPath in format at bitrate kbit/s; an M4R
-    // is AAC in MP4 under the ".m4r" extension. end <= start only shows the
-    // message of CutPointsInOrder; an output that is the source itself
+    // Cuts points to outputPath in format at bitrate kbit/s; an M4R is AAC in
+    // MP4 under the ".m4r" extension. An output that is the source itself
     // (through any link or path) is refused. Throws AppError on any failure,
     // after restoring the windows; the output path is then exactly as before.
     // On success the file is complete, checked, and the completion question
-    // was asked; a source that ends before endMs gives the part up to its
-    // end (see EarlyEndNote), one that ends at or before startMs fails.
-    void Execute(std::uint32_t startMs, std::uint32_t endMs, const std::string& outputPath, int bitrate,
-        TOutputFormat format);
+    // was asked; a source that ends before the end point gives the part up to
+    // its end (see EarlyEndNote), one that ends at or before the start point
+    // fails.
+    // @pre points.Fault() is none: the callers tell the user of other points
+    // (CutPointsFaultText). Points out of order throw std::invalid_argument
+    // before anything starts.
+    void Execute(const TCutPoints& points, const std::string& outputPath, int bitrate, TOutputFormat format);
 
     // For a caller with work of its own before Execute (reading the source's
     // length): starts the encoder of an Execute with the same output path,
@@ -70,9 +73,6 @@ public:
     // unchanged. Throws AppError as Execute's open does.
     zv::engine::Handle OpenSource();
 
-    // The points' order (PointsInOrder) as every caller checks it: true when
-    // in order; otherwise shows the program's message and returns false.
-    static bool CutPointsInOrder(std::uint32_t startMs, std::uint32_t endMs);
     // The absolute path Execute writes for this output path and format.
     static std::string FinalOutputPath(const std::string& outputPath, TOutputFormat format);
 
@@ -87,8 +87,8 @@ private:
     static std::unique_ptr<TOutputJob> StartOutputJob(
         const std::string& output, int bitrate, TOutputFormat format);
     // Encodes into the job's file and commits it when the encoder finished.
-    void EncodeSegment(zv::engine::Handle tempo, std::uint32_t startMs, std::uint32_t endMs, TOutputJob& job,
-        int bitrate, TOutputFormat format);
+    void EncodeSegment(zv::engine::Handle tempo, const TCutPoints& points, TOutputJob& job, int bitrate,
+        TOutputFormat format);
 
     TJobHost& m_host;
     std::array<char, CutBlockBytes> m_buffer {};

@@ -14,14 +14,21 @@ double SpeedPercent(float tempoPercent)
 
 } // namespace
 
-double CutResultMs(std::uint32_t startMs, std::uint32_t endMs, float tempoPercent)
+double CutResultMs(const TCutPoints& points, float tempoPercent)
 {
-    return (static_cast<double>(endMs) - startMs) * 100.0 / SpeedPercent(tempoPercent);
+    return (static_cast<double>(points.EndMs) - points.StartMs) * 100.0 / SpeedPercent(tempoPercent);
 }
 
-bool RingtoneTooLong(std::uint32_t startMs, std::uint32_t endMs, float tempoPercent)
+std::string CutResultSecondsText(const TCutPoints& points, float tempoPercent)
 {
-    return (static_cast<double>(endMs) - startMs) * 100.0 > RingtoneLimitMs * SpeedPercent(tempoPercent);
+    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(points, tempoPercent) / 100));
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+bool RingtoneTooLong(const TCutPoints& points, float tempoPercent)
+{
+    return (static_cast<double>(points.EndMs) - points.StartMs) * 100.0
+        > RingtoneLimitMs * SpeedPercent(tempoPercent);
 }
 
 std::uint32_t RingtoneLimitEndMs(std::uint32_t startMs, float tempoPercent)

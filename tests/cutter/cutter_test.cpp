@@ -15,6 +15,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace zvtest;
 using ::testing::ElementsAre;
@@ -122,7 +123,7 @@ TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
     m_host.answer = true;
     const std::size_t filesBefore = openFileCount();
 
-    m_cutter.Execute(500, 1500, output, 128, TOutputFormat::Mp3);
+    m_cutter.Execute({ 500, 1500 }, output, 128, TOutputFormat::Mp3);
 
     EXPECT_EQ(openFileCount(), filesBefore) << "a stream of the cut stayed open";
     EXPECT_THAT(m_host.steps(),
@@ -144,25 +145,29 @@ TEST_F(CutterTest, WritesTheSegmentAndGivesTheWindowsBackInOrder)
 TEST_F(CutterTest, M4rWritesUnderTheM4rExtensionAndShowsThatFile)
 {
     m_host.answer = true;
-    m_cutter.Execute(0, 1000, m_dir.file("a.mp3"), 128, TOutputFormat::M4r);
+    m_cutter.Execute({ 0, 1000 }, m_dir.file("a.mp3"), 128, TOutputFormat::M4r);
 
     EXPECT_THAT(m_host.steps(), ::testing::Contains("show file " + m_dir.file("a.m4r")));
     EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("a.m4r", "src.wav"));
 }
 
-TEST_F(CutterTest, EndNotAfterStartOnlyShowsTheMessage)
+// The callers tell the user of points out of order; handed them anyway, the
+// job tells nobody, starts nothing and writes nothing.
+TEST_F(CutterTest, PointsOutOfOrderAreRefusedBeforeAnythingStarts)
 {
     ScopedFakeDialogs dialogs;
-    m_cutter.Execute(1000, 1000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
+    for (const TCutPoints points : { TCutPoints { 1000, 1000 }, TCutPoints { 1500, 500 } })
+        EXPECT_THROW(
+            m_cutter.Execute(points, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3), std::invalid_argument);
 
-    EXPECT_THAT(dialogs->texts(), ElementsAre("“开始时间”必须小于“结束时间”。"));
+    EXPECT_TRUE(dialogs->texts().empty());
     EXPECT_TRUE(m_host.events.empty());
     EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("src.wav"));
 }
 
 TEST_F(CutterTest, EndBeyondTheSourceKeepsWhatThereIsWithoutReaching100)
 {
-    m_cutter.Execute(1000, 5000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
+    m_cutter.Execute({ 1000, 5000 }, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
     // The question says where the source ended and what the file holds.
     EXPECT_THAT(m_host.steps(),
@@ -179,7 +184,7 @@ TEST_F(CutterTest, TempoShortensTheOutputAndKeepsThePitch)
     m_cutter.DecodeEffects.SetEnabled(true);
     m_cutter.DecodeEffects.SetTempoOn(true);
     m_cutter.DecodeEffects.SetTempo(25);
-    m_cutter.Execute(0, 1000, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
+    m_cutter.Execute({ 0, 1000 }, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
 
     const Signal out = decodeWithEngine(m_dir.file("out.mp3"));
     EXPECT_NEAR(out.seconds(), 0.8, 0.005);
@@ -211,7 +216,7 @@ TEST_F(CutterTest, EdgesThatDoNotFadeRampFromAndToSilenceUnlessSwitchedOff)
         m_cutter.DecodeEffects.SetTempoOn(c.tempo != 0);
         m_cutter.DecodeEffects.SetTempo(c.tempo);
         const std::string output = m_dir.file(c.name + ".mp3");
-        m_cutter.Execute(501, 1501, output, 128, TOutputFormat::Mp3);
+        m_cutter.Execute({ 501, 1501 }, output, 128, TOutputFormat::Mp3);
 
         const Signal cut = decodeWithEngine(output);
         const EdgeLevels edges = edgeLevels(cut, 0, cut.frames());
@@ -301,7 +306,7 @@ TEST_F(CutterTest, FailuresLeaveEverythingAsItWas)
         cutter.SourceFile = c.source;
 
         try {
-            cutter.Execute(c.startMs, c.startMs + 1000, c.output, 128, c.format);
+            cutter.Execute({ c.startMs, c.startMs + 1000 }, c.output, 128, c.format);
             ADD_FAILURE() << "no error";
         } catch (const AppError& error) {
             EXPECT_THAT(error.what(), StartsWith(c.message));

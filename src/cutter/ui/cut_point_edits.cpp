@@ -3,27 +3,25 @@
 #include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
-#include "cutter/cut_points.h"
-#include "cutter/cutter.h"
 #include "cutter/ui/source_time_scale.h"
 #include "jobs/player.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <exception>
 
 namespace {
 
-// The point as the user left it: a digit place left blank reads as a blank.
-std::string PointText(const QLineEdit& edit)
+using TPoint = TCutPoints::TPoint;
+
+std::size_t Index(TPoint point)
 {
-    return edit.displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
+    return point == TPoint::Start ? 0 : 1;
 }
 
-std::uint32_t ReadPoint(const QLineEdit& edit)
+TSliderNumber Slider(TPoint point)
 {
-    return TimeTextToMs(PointText(edit));
+    return point == TPoint::Start ? SliderNumber_1 : SliderNumber_2;
 }
 
 } // namespace
@@ -37,10 +35,56 @@ TCutPointEdits::TCutPointEdits(const std::unique_ptr<TPlayer>& source, QLineEdit
 {
 }
 
-std::pair<std::uint32_t, std::uint32_t> TCutPointEdits::Read() const
+QLineEdit& TCutPointEdits::Edit(TPoint point) const
 {
-    const std::uint32_t start = ReadPoint(m_start);
-    return { start, ReadPoint(m_end) };
+    return point == TPoint::Start ? m_start : m_end;
+}
+
+void TCutPointEdits::Read(TPoint point)
+{
+    // The point as the user left it: a digit place left blank reads as a
+    // blank.
+    const std::string text
+        = Edit(point).displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
+    try {
+        m_points = m_points.With(point, TimeTextToMs(text));
+        m_unreadable[Index(point)].reset();
+    } catch (const AppError& error) {
+        m_unreadable[Index(point)] = error;
+    }
+}
+
+TCutPoints TCutPointEdits::Points() const
+{
+    for (const std::optional<AppError>& unreadable : m_unreadable)
+        if (unreadable)
+            throw *unreadable;
+    return m_points;
+}
+
+TCutPoints TCutPointEdits::Held() const
+{
+    TCutPoints points = m_points;
+    for (const TPoint point : { TPoint::Start, TPoint::End })
+        if (m_unreadable[Index(point)])
+            points = points.With(point, m_accepted.At(point));
+    return points;
+}
+
+void TCutPointEdits::Set(const TCutPoints& points)
+{
+    Set(TPoint::Start, points.StartMs);
+    Set(TPoint::End, points.EndMs);
+}
+
+void TCutPointEdits::Set(TPoint point, std::uint32_t ms)
+{
+    // Kept before the text is written: the same text again is no change to
+    // the edit, and tells nobody.
+    m_points = m_points.With(point, ms);
+    m_accepted = m_accepted.With(point, ms);
+    m_unreadable[Index(point)].reset();
+    Edit(point).setText(FitToMask(MsToTimeText(ms)));
 }
 
 void TCutPointEdits::FitMask(std::uint32_t longestMs)
@@ -57,6 +101,8 @@ void TCutPointEdits::FitMask(std::uint32_t longestMs)
         edit->setInputMask(mask);
         edit->clear();
     }
+    Read(TPoint::Start);
+    Read(TPoint::End);
 }
 
 QString TCutPointEdits::FitToMask(const std::string& timeText) const
@@ -66,28 +112,21 @@ QString TCutPointEdits::FitToMask(const std::string& timeText) const
         + QString::fromStdString(timeText);
 }
 
-void TCutPointEdits::Set(QLineEdit* edit, std::uint32_t ms)
-{
-    edit->setText(FitToMask(MsToTimeText(ms)));
-}
-
-void TCutPointEdits::TakePosition(QLineEdit* edit)
+void TCutPointEdits::TakePosition(TPoint point)
 {
     if (m_source)
-        Set(edit, m_source->PositionMs());
+        Set(point, m_source->PositionMs());
 }
 
-void TCutPointEdits::Step(QLineEdit* edit, TSpinButton* spin, bool up)
+void TCutPointEdits::Step(TPoint point, TSpinButton& spin, bool up)
 {
-    std::uint32_t t = 0;
-    try {
-        t = ReadPoint(*edit);
-    } catch (...) {
-        spin->Release();
-        throw;
+    if (const std::optional<AppError>& unreadable = m_unreadable[Index(point)]) {
+        spin.Release();
+        throw *unreadable;
     }
     // Without a source there is no length to step up to: the point stays.
-    Set(edit, StepPointMs(t, up, m_source ? m_source->LengthMs() : t));
+    const std::uint32_t length = m_source ? m_source->LengthMs() : m_points.At(point);
+    Set(point, m_points.Stepped(point, up, length).At(point));
 }
 
 bool TCutPointEdits::RangeSliderDragging() const
@@ -95,109 +134,83 @@ bool TCutPointEdits::RangeSliderDragging() const
     return m_bar.IsSliderDragging(SliderNumber_1) || m_bar.IsSliderDragging(SliderNumber_2);
 }
 
-std::uint32_t& TCutPointEdits::Accepted(const QLineEdit* edit)
+void TCutPointEdits::TextChanged(TPoint point)
 {
-    return m_accepted[edit == &m_start ? 0 : 1];
+    Read(point);
+    if (m_unreadable[Index(point)])
+        return;
+    if (!Edit(point).isModified())
+        m_accepted = m_accepted.With(point, m_points.At(point));
+    MoveSlider(point);
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> TCutPointEdits::Pictured() const
+void TCutPointEdits::MoveSlider(TPoint point)
 {
-    std::pair<std::uint32_t, std::uint32_t> points;
-    try {
-        points = Read();
-    } catch (const std::exception&) {
+    if (m_unreadable[Index(point)] || RangeSliderDragging())
+        return;
+    const TCutPoints held = Held();
+    if (held.Fault() && (m_start.isModified() || m_end.isModified()))
+        return;
+    m_bar.SetSliderPosition(Slider(point), m_bar.ValueToPixel(MsToSliderValue(held.At(point))));
+}
+
+std::optional<TCutPoints> TCutPointEdits::Pictured() const
+{
+    if (m_unreadable[0] || m_unreadable[1])
         return std::nullopt;
-    }
     // The track bar keeps its sliders in order: a typed start after the end
     // would take the end's slider along, and the waveform grey out.
-    if (!PointsInOrder(points.first, points.second) && (m_start.isModified() || m_end.isModified()))
+    if (m_points.Fault() && (m_start.isModified() || m_end.isModified()))
         return std::nullopt;
-    return points;
+    return m_points;
 }
 
-void TCutPointEdits::MoveSlider(QLineEdit* edit, TSliderNumber slider)
+void TCutPointEdits::FollowSlider(TPoint point)
 {
-    std::uint32_t t = 0;
-    try {
-        t = ReadPoint(*edit);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (!edit->isModified())
-        Accepted(edit) = t;
     if (RangeSliderDragging())
-        return;
-    const QLineEdit& other = edit == &m_start ? m_end : m_start;
-    std::uint32_t otherMs = 0;
-    try {
-        otherMs = ReadPoint(other);
-    } catch (const std::exception&) {
-        otherMs = m_accepted[edit == &m_start ? 1 : 0];
-    }
-    const bool inOrder = edit == &m_start ? PointsInOrder(t, otherMs) : PointsInOrder(otherMs, t);
-    if (!inOrder && (edit->isModified() || other.isModified()))
-        return;
-    m_bar.SetSliderPosition(slider, m_bar.ValueToPixel(MsToSliderValue(t)));
+        Set(point, SliderValueToMs(m_bar.PixelToValue(m_bar.GetSliderPosition(Slider(point)))));
 }
 
-void TCutPointEdits::FollowSlider(QLineEdit* edit, TSliderNumber slider)
+std::optional<TCutPointsFault> TCutPointEdits::Commit(TPoint point)
 {
-    if (!RangeSliderDragging())
-        return;
-    Set(edit, SliderValueToMs(m_bar.PixelToValue(m_bar.GetSliderPosition(slider))));
-}
-
-void TCutPointEdits::Commit(QLineEdit* edit)
-{
-    const QString filled = edit->displayText().replace(QLatin1Char('_'), QLatin1Char('0'));
+    QLineEdit& edit = Edit(point);
+    const QString filled = edit.displayText().replace(QLatin1Char('_'), QLatin1Char('0'));
     // A point the program wrote stands as it is (a drag may leave the two
     // equal); only its blanks are filled.
-    if (!edit->isModified()) {
-        if (filled != edit->displayText())
-            edit->setText(filled);
-        return;
+    if (!edit.isModified()) {
+        if (filled != edit.displayText())
+            edit.setText(filled);
+        return std::nullopt;
     }
-    std::uint32_t t = 0;
+    std::uint32_t ms = 0;
     try {
-        t = TimeTextToMs(filled.toStdString());
-    } catch (const std::exception&) {
-        Set(edit, Accepted(edit));
-        return;
+        ms = TimeTextToMs(filled.toStdString());
+    } catch (const AppError&) {
+        Set(point, m_accepted.At(point));
+        return std::nullopt;
     }
     if (!m_source) {
-        Set(edit, t);
-        return;
+        Set(point, ms);
+        return std::nullopt;
     }
-    const bool start = edit == &m_start;
-    QLineEdit& other = start ? m_end : m_start;
-    std::uint32_t otherMs = Accepted(&other);
-    try {
-        otherMs = ReadPoint(other);
-    } catch (const std::exception&) {
-    }
-    const std::optional<std::uint32_t> committed = CommitPointMs(t, start, otherMs, m_source->LengthMs());
-    if (committed) {
-        Set(edit, *committed);
-        return;
-    }
-    // Back first, so the message stands over points the markers show; the
-    // message is the one the preview and the cut show for the same points.
-    Set(edit, Accepted(edit));
-    const std::uint32_t clamped = std::min(t, m_source->LengthMs());
-    TCutter::CutPointsInOrder(start ? clamped : otherMs, start ? otherMs : clamped);
+    const TCutPoints committed = Held().Committed(point, ms, m_source->LengthMs());
+    const std::optional<TCutPointsFault> fault = committed.Fault();
+    // A refused point goes back first, so that the page tells the fault over
+    // points the markers show.
+    Set(point, (fault ? m_accepted : committed).At(point));
+    return fault;
 }
 
-void TCutPointEdits::Drag(QLineEdit* edit, std::uint32_t ms)
+void TCutPointEdits::Drag(TPoint point, std::uint32_t ms)
 {
     if (!m_source)
         return;
     const std::uint32_t length = m_source->LengthMs();
-    const bool start = edit == &m_start;
+    TCutPoints points = m_points;
     // An other point being typed holds nothing back.
-    std::uint32_t other = start ? length : 0;
-    try {
-        other = ReadPoint(start ? m_end : m_start);
-    } catch (const std::exception&) {
-    }
-    Set(edit, DragPointMs(ms, start, other, length));
+    if (point == TPoint::Start && m_unreadable[Index(TPoint::End)])
+        points.EndMs = length;
+    else if (point == TPoint::End && m_unreadable[Index(TPoint::Start)])
+        points.StartMs = 0;
+    Set(point, points.Dragged(point, ms, length).At(point));
 }

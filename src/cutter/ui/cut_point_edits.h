@@ -1,16 +1,17 @@
 #pragma once
-// The cut points on the cutter page: edtStartPoint and edtEndPoint hold them
-// as time texts, the one record of them; sliders 1 and 2 of trackBarSource
-// only picture them. A typed point moves its slider while it keeps the points
-// in order, a dragged slider writes its point, the spin buttons and the point
-// buttons set them. A typed point is committed by Enter or by leaving its
-// edit: its blanks filled, kept within the source, and refused (with the
-// order message, the edit back at its last accepted point) when out of order.
+// The cut points on the cutter page, held here as a TCutPoints: edtStartPoint
+// and edtEndPoint show them as time texts, sliders 1 and 2 of trackBarSource
+// picture them. A point follows its edit's text whenever that reads as a
+// time, typed or written; the point buttons, the spin buttons, a dragged
+// slider and a dragged waveform handle write it by the rules of TCutPoints.
+// A typed point is committed by Enter or by leaving its edit: its blanks
+// filled, kept within the source, and refused when out of order (the edit
+// back at its last accepted point, the fault handed to the page to tell).
 //
-// GUI thread only. The page owns the controls and hands their events here;
-// each call names the point by its edit.
+// GUI thread only. The page owns the controls and hands their events here.
 
-#include "controls/slider_number.h"
+#include "base/app_error.h"
+#include "cutter/cut_points.h"
 
 #include <QString>
 #include <array>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 class QLineEdit;
 class TMultiSliderTrackbar;
@@ -27,52 +27,69 @@ class TSpinButton;
 
 class TCutPointEdits {
 public:
-    // source: the page's SourcePlayer, whose length bounds the end point and
-    // the spin buttons' steps, and whose position the point buttons take.
+    using TPoint = TCutPoints::TPoint;
+
+    // source: the page's SourcePlayer, whose length bounds the points, and
+    // whose position the point buttons take.
     TCutPointEdits(const std::unique_ptr<TPlayer>& source, QLineEdit& edtStartPoint, QLineEdit& edtEndPoint,
         TMultiSliderTrackbar& trackBarSource);
 
-    // Both points; throws AppError when a text does not parse (a blank
-    // left in it).
-    std::pair<std::uint32_t, std::uint32_t> Read() const;
-    void Set(QLineEdit* edit, std::uint32_t ms);
+    // The points as the edits show them, a point still being typed included;
+    // throws the AppError of TimeTextToMs while an edit holds a point typed
+    // with blanks left.
+    TCutPoints Points() const;
+    // Shows the points, or one of them, as the accepted ones.
+    void Set(const TCutPoints& points);
+    void Set(TPoint point, std::uint32_t ms);
     // The edits' mask with as many minute digits as the longest time they
     // can be given needs. A mask that changes clears both texts.
     void FitMask(std::uint32_t longestMs);
 
     // The source's play position.
-    void TakePosition(QLineEdit* edit);
-    // Releases spin's half when the text does not parse: the error report is
-    // modal, and the half must not repeat behind it.
-    void Step(QLineEdit* edit, TSpinButton* spin, bool up);
-    // The edit's slider to its point, unless a range slider is being dragged
-    // (the text came from there), or the text is still being typed: not
-    // parsing, or out of order with the other point. A point the program
-    // wrote becomes the edit's accepted one.
-    void MoveSlider(QLineEdit* edit, TSliderNumber slider);
-    // Both points as the markers picture them: none while a typed text does
-    // not parse or puts the points out of order (see MoveSlider).
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> Pictured() const;
-    // The edit to its slider while a range slider is being dragged.
-    void FollowSlider(QLineEdit* edit, TSliderNumber slider);
-    // The edit's text committed (CommitPointMs); Enter and leaving the edit.
-    void Commit(QLineEdit* edit);
-    // The point dragged on the waveform to ms, kept by DragPointMs.
-    void Drag(QLineEdit* edit, std::uint32_t ms);
+    void TakePosition(TPoint point);
+    // Releases spin's half when the point is being typed with blanks left
+    // (and throws as Points does): the error report is modal, and the half
+    // must not repeat behind it.
+    void Step(TPoint point, TSpinButton& spin, bool up);
+    // The point's edit has a new text: the point follows it when it reads,
+    // becomes the accepted one when the program wrote it, and MoveSlider.
+    void TextChanged(TPoint point);
+    // The point's slider to it, unless a range slider is being dragged (the
+    // text came from there), or the point is still being typed: not reading,
+    // or out of order with the other point.
+    void MoveSlider(TPoint point);
+    // Both points as the markers picture them: none while a point is still
+    // being typed (see MoveSlider).
+    std::optional<TCutPoints> Pictured() const;
+    // The point to its slider while a range slider is being dragged.
+    void FollowSlider(TPoint point);
+    // The point's edit committed (TCutPoints::Committed): Enter and leaving
+    // the edit. Returns the fault that refused it, for the page to tell.
+    std::optional<TCutPointsFault> Commit(TPoint point);
+    // The point dragged on the waveform to ms (TCutPoints::Dragged).
+    void Drag(TPoint point, std::uint32_t ms);
 
 private:
+    QLineEdit& Edit(TPoint point) const;
+    // The point from its edit's text, when that reads.
+    void Read(TPoint point);
+    // The points, one that does not read at its accepted point.
+    TCutPoints Held() const;
     bool RangeSliderDragging() const;
     // A time text with its minutes padded to the mask's digits.
     QString FitToMask(const std::string& timeText) const;
-
-    // The point edit's accepted value: the last one the program wrote or a
-    // commit accepted; 0 for the start, 1 for the end.
-    std::uint32_t& Accepted(const QLineEdit* edit);
 
     const std::unique_ptr<TPlayer>& m_source;
     QLineEdit& m_start; // edtStartPoint
     QLineEdit& m_end; // edtEndPoint
     TMultiSliderTrackbar& m_bar; // trackBarSource
     int m_minuteDigits = 2;
-    std::array<std::uint32_t, 2> m_accepted {};
+    // Each point as its edit's text last read.
+    TCutPoints m_points;
+    // The points the program wrote or a commit accepted: where a refused
+    // commit puts its edit back.
+    TCutPoints m_accepted;
+    // By TPoint: while an edit's text does not read (a point typed with
+    // blanks left), what reading it reported.
+    std::array<std::optional<AppError>, 2> m_unreadable;
 };

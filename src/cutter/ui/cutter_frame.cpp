@@ -1,9 +1,9 @@
 #include "cutter/ui/cutter_frame.h"
 
-#include "base/audio_formats.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
 #include "base/translation.h"
+#include "base/ui/dropped_files.h"
 #include "controls/enable_controls.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
@@ -12,12 +12,13 @@
 #include "cutter/ui/cutter_keys.h"
 #include "cutter/ui/effect_group.h"
 #include "cutter/ui/output_group.h"
-#include "cutter/ui/source_time_scale.h"
 #include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
 #include "settings/preference_data_module.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,8 +29,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <cmath>
-#include <tuple>
 
 TCutterFrame::TCutterFrame(QWidget* parent)
     : QWidget(parent)
@@ -57,7 +56,7 @@ void TCutterFrame::CreateHelpers()
     m_sourcePlayback->SetPlayImage(0);
     m_points = std::make_unique<TCutPointEdits>(SourcePlayer, *edtStartPoint, *edtEndPoint, *trackBarSource);
     m_segmentPreview = std::make_unique<TSegmentPreview>(
-        SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Read(); });
+        SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Points(); });
     m_effectPreview = std::make_unique<TEffectPreview>(
         EffectPlayer, *EffectGroup, [this] { return OpenEffectPlayer(); },
         [this](bool enabled) { EnableControls(gboxSetPos, enabled); },
@@ -65,6 +64,23 @@ void TCutterFrame::CreateHelpers()
             m_effectPlayClick
                 = playing ? &TCutterFrame::btnEffectPlayClickStop : &TCutterFrame::btnEffectPlayClickStart;
         });
+    TCutterSource::TPageSteps steps;
+    steps.closed = [this] {
+        m_cutter->SourceFile.clear();
+        EnableForSource(false);
+    };
+    steps.shown = [this](const std::string& path) {
+        SegmentPlayer->RampEdges = m_rampEdges;
+        m_cutter->SourceFile = path;
+        ShowCutPointsOnWave();
+        EnableForSource(true);
+        gboxOut->SetDefaultOutputName(path);
+    };
+    m_source = std::make_unique<TCutterSource>(
+        TCutterSource::TParts { SourcePlayer, SegmentPlayer, *m_sourcePlayback, *m_segmentPreview,
+            *m_effectPreview, *m_points, *edtSourceFile, *trackBarSource, *lbCurrentTime, *lbTotalTime,
+            *waveSource },
+        m_post, std::move(steps));
     waveSource->SetPlayPosition([this] { return SourcePlayer ? SourcePlayer->PositionMs() : 0; });
     const auto zoom = [this](double factor) {
         return [this, factor] {
@@ -87,10 +103,8 @@ void TCutterFrame::ConnectEvents()
         [this](std::uint32_t ms) { m_sourcePlayback->SeekTo(ms); });
     connect(waveSource, &TWaveformView::MarkerDragged, this,
         [this](TWaveformView::TMarker marker, std::uint32_t ms) {
-            m_points->Drag(marker == TWaveformView::TMarker::Start ? edtStartPoint : edtEndPoint, ms);
+            m_points->Drag(marker == TWaveformView::TMarker::Start ? TPoint::Start : TPoint::End, ms);
         });
-    for (QLineEdit* edit : { edtStartPoint, edtEndPoint })
-        connect(edit, &QLineEdit::textChanged, this, &TCutterFrame::ShowCutPointsOnWave);
     connect(edtStartPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtStartPointExit);
     connect(edtEndPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtEndPointExit);
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
@@ -131,10 +145,8 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
 {
     m_post = std::move(post);
     m_cutter = std::make_unique<TCutter>(cutHost);
-    m_points->Set(edtStartPoint, 0);
-    m_points->Set(edtEndPoint, 0);
-    EnableControls(gboxSetPos, false);
-    gboxOut->EnableForSource(false);
+    m_points->Set(TCutPoints {});
+    EnableForSource(false);
     LoadSliderImages();
     m_initialised = true;
 }
@@ -175,25 +187,47 @@ std::unique_ptr<TEffectPlayer> TCutterFrame::OpenEffectPlayer()
     return player;
 }
 
-bool TCutterFrame::ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs)
+void TCutterFrame::EnableForSource(bool enabled)
 {
-    std::tie(StartMs, EndMs) = m_points->Read();
-    return TCutter::CutPointsInOrder(StartMs, EndMs);
+    EnableControls(gboxSetPos, enabled);
+    gboxOut->EnableForSource(enabled);
+    EffectGroup->EnableForSource(enabled);
 }
 
-void TCutterFrame::btnOpenSourceClick()
+void TCutterFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    const std::string path = Dialogs().openFile(Tr("选择待剪切的音乐文件"), OpenDialogFilter());
-    if (!path.empty())
-        LoadSourceFile(path);
+    if (m_initialised && !DroppedFiles(*event->mimeData()).empty())
+        event->acceptProposedAction();
 }
 
-void TCutterFrame::btnRecordClick()
+void TCutterFrame::dropEvent(QDropEvent* event)
 {
-    if (!m_record)
+    const std::vector<std::string> files = DroppedFiles(*event->mimeData());
+    if (!m_initialised || files.empty())
         return;
-    if (const std::optional<std::string> recording = m_record())
-        LoadSourceFile(*recording);
+    event->acceptProposedAction();
+    LoadDroppedFiles(files);
+}
+
+void TCutterFrame::TellFault(TCutPointsFault fault)
+{
+    Dialogs().message(CutPointsFaultText(fault, SourcePlayer ? SourcePlayer->LengthMs() : 0));
+}
+
+std::optional<TCutPoints> TCutterFrame::ValidateCutPoints()
+{
+    const TCutPoints points = m_points->Points();
+    if (const std::optional<TCutPointsFault> fault = points.Fault()) {
+        TellFault(*fault);
+        return std::nullopt;
+    }
+    return points;
+}
+
+void TCutterFrame::ShowCutPointsOnWave()
+{
+    if (const std::optional<TCutPoints> points = m_points->Pictured())
+        waveSource->SetCutPoints(points->StartMs, points->EndMs);
 }
 
 void TCutterFrame::btnSourcePlayClick()
@@ -231,13 +265,6 @@ void TCutterFrame::timerMainTimer()
     waveSource->update();
 }
 
-void TCutterFrame::waveSourceClick(int pixel)
-{
-    trackBarSource->SetSliderPosition(SliderNumber_Main, pixel);
-    trackBarSourceSliderBeforeDrag(SliderNumber_Main);
-    trackBarSourceSliderAfterDrag(SliderNumber_Main);
-}
-
 void TCutterFrame::btnSegPlayClick()
 {
     if (!SegmentPlayer)
@@ -253,20 +280,22 @@ void TCutterFrame::StartSegmentPreview()
     PauseSourcePlayback();
     if (!SegmentPlayer || SegmentPlayer->Playing())
         return;
-    std::uint32_t start = 0, end = 0;
-    if (!ValidateCutPoints(start, end) || SegmentPlayer->Playing())
+    const std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points || SegmentPlayer->Playing())
         return;
-    m_segmentPreview->Play(start, end);
+    m_segmentPreview->Play(*points);
 }
 
 void TCutterFrame::StartEffectPreview()
 {
-    std::uint32_t start = 0, end = 0;
-    if (!SourcePlayer || !ValidateCutPoints(start, end))
+    if (!SourcePlayer)
+        return;
+    const std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points)
         return;
     StopSegmentPreview();
     PauseSourcePlayback();
-    m_effectPreview->Play(start, end);
+    m_effectPreview->Play(*points);
 }
 
 bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
@@ -321,10 +350,8 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TCutterFrame::StartCut(TOutputFormat format)
 {
-    std::uint32_t start = 0, end = 0;
-    if (!ValidateCutPoints(start, end))
-        return;
-    if (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(start, end))
+    std::optional<TCutPoints> points = ValidateCutPoints();
+    if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
         return;
     const std::string path = gboxOut->ResolveOutputPath(format, m_cutter->SourceFile);
     if (path.empty())
@@ -332,33 +359,30 @@ void TCutterFrame::StartCut(TOutputFormat format)
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
     try {
-        m_cutter->Execute(start, end, path, bitrate, format);
+        m_cutter->Execute(*points, path, bitrate, format);
     } catch (...) {
         if (m_cutter->RealEndMs)
-            FollowSourceEnd(*m_cutter->RealEndMs);
+            m_source->FollowSourceEnd(*m_cutter->RealEndMs);
         throw;
     }
     if (m_cutter->RealEndMs)
-        FollowSourceEnd(*m_cutter->RealEndMs);
+        m_source->FollowSourceEnd(*m_cutter->RealEndMs);
 }
 
-bool TCutterFrame::KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end)
+bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
 {
     const float tempo = EffectGroup->CutTempoPercent();
-    if (!RingtoneTooLong(start, end, tempo))
+    if (!RingtoneTooLong(points, tempo))
         return true;
-    // Tenths rounded up: a cut a little over the limit never reads as 40.0.
-    const auto tenths = static_cast<std::uint32_t>(std::ceil(CutResultMs(start, end, tempo) / 100));
-    const std::string length = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
                                 "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。",
-        length);
+        CutResultSecondsText(points, tempo));
     const DialogReply reply = Dialogs().questionOrCancel(Tr("铃声太长"), text, DialogReply::Yes);
     if (reply == DialogReply::Cancel)
         return false;
     if (reply == DialogReply::Yes) {
-        end = RingtoneLimitEndMs(start, tempo);
-        m_points->Set(edtEndPoint, end);
+        points.EndMs = RingtoneLimitEndMs(points.StartMs, tempo);
+        m_points->Set(TPoint::End, points.EndMs);
     }
     return true;
 }

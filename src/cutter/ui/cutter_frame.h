@@ -1,17 +1,20 @@
 #pragma once
-// The cutter page: its controls and their layout, the source file with the
-// players on it, and the wiring of the controls' events to the classes that do
-// the work: whole-file playback (TSourcePlayback), the cut points
+// The cutter page: its controls and their layout, and the wiring of the
+// controls' events to the classes that do the work: the source file
+// (TCutterSource), whole-file playback (TSourcePlayback), the cut points
 // (TCutPointEdits), the segment preview (TSegmentPreview), the effect preview
 // (TEffectPreview) and the page's keys (TCutterKeys). It owns the players and
-// the cut job, and asks the ringtone-limit question before an .m4r cut.
+// the cut job, tells the user what is wrong with the cut points, and asks the
+// ringtone-limit question before an .m4r cut.
 //
 // Threads: GUI thread only. The players' end notifications arrive through the
 // PostToGui given to InitFrame.
 
 #include "base/gui_post.h"
 #include "controls/slider_number.h"
+#include "cutter/cut_points.h"
 #include "cutter/ui/cut_point_edits.h"
+#include "cutter/ui/cutter_source.h"
 #include "cutter/ui/effect_preview.h"
 #include "cutter/ui/segment_preview.h"
 #include "cutter/ui/source_playback.h"
@@ -19,8 +22,6 @@
 
 #include <QRect>
 #include <QWidget>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,7 @@ class TCutterFrame : public QWidget {
     Q_OBJECT
 
 public:
-    // Records a new source: the recorded file to load, or none when nothing
-    // was recorded.
-    using RecordSource = std::function<std::optional<std::string>()>;
+    using RecordSource = TCutterSource::RecordSource;
 
     explicit TCutterFrame(QWidget* parent = nullptr);
     // Runs DoneFrame if the page was initialised and not yet shut down.
@@ -73,7 +72,7 @@ public:
     void SetEqualizerWindow(TEqualizerForm* window);
     // What btnRecord runs, given by the window that holds the page; without
     // one the button does nothing.
-    void SetRecorder(RecordSource record) { m_record = std::move(record); }
+    void SetRecorder(RecordSource record) { m_source->SetRecorder(std::move(record)); }
     // After InitFrame: whether the previews and the cut ramp the segment's
     // edges, from the preference EdgeRampsPreference (1, the default; 0 for
     // sample-exact copies), written back so that the file shows it; and the
@@ -82,27 +81,23 @@ public:
     // The output group's choices, for the next run.
     void SavePreferences(TPreferenceDataModule& preferences) const;
 
-    // Makes the file the page's source. The file is opened before the
-    // current source is let go: when it cannot be opened, throws AppError
-    // with the opening message and leaves the page as it was.
-    void LoadSourceFile(const std::string& path);
-    // Files dropped on the page or the window (see DroppedFiles): the first
-    // audio file among them, else the first file, becomes the source; an
-    // open failure is reported. Nothing for none.
-    void LoadDroppedFiles(const std::vector<std::string>& files);
+    // Makes the file the page's source (TCutterSource::Open): when it cannot
+    // be opened, throws AppError and leaves the page as it was.
+    void LoadSourceFile(const std::string& path) { m_source->Open(path); }
+    // Files dropped on the page or the window (see DroppedFiles), as
+    // TCutterSource::OpenDropped takes them.
+    void LoadDroppedFiles(const std::vector<std::string>& files) { m_source->OpenDropped(files); }
     // Stops and frees SourcePlayer, SegmentPlayer and EffectPlayer, in this
     // order; every error is swallowed.
-    void FreePlayers();
+    void FreePlayers() { m_source->Close(); }
 
-    // Reads both points; false, after a message, unless start < end. Throws
-    // AppError when a point text does not parse.
-    bool ValidateCutPoints(std::uint32_t& StartMs, std::uint32_t& EndMs);
+    // Both points, or none after the message of their fault. Throws AppError
+    // while a point is typed with blanks left.
+    std::optional<TCutPoints> ValidateCutPoints();
 
     // Stops the segment preview first.
     void StartSourcePlayback();
     void PauseSourcePlayback() { m_sourcePlayback->Pause(); }
-    // Pauses, rewinds and puts the main slider at the left end.
-    void ResetSourcePlayback() { m_sourcePlayback->Rewind(); }
     // Pauses whole-file playback first; the points must be in order.
     void StartSegmentPreview();
     void StopSegmentPreview() { m_segmentPreview->Stop(); }
@@ -134,6 +129,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    using TPoint = TCutPoints::TPoint;
+
     void CreateControls();
     // The waveform above trackBarSource, and the controls' places at the
     // page's smallest size, from which ArrangeControls lays them out.
@@ -145,53 +142,57 @@ private:
     void CreateHelpers();
     void ConnectEvents();
     void LoadSliderImages();
-    void ShowSourceInfo(const TPlayer& player);
-    // A decode (playback, the waveform, a cut) reached the source's real
-    // end at ms, well before its stated length (a file cut off mid-way):
-    // the length shown, the track bar's end and the points follow it, so
-    // nobody sets points in sound that does not exist.
-    void FollowSourceEnd(std::uint32_t ms);
+    // The controls that work on a source, with or without one.
+    void EnableForSource(bool enabled);
     std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
-    // Before an .m4r cut of [start, end] that lasts longer than the phone
-    // plays: asks whether to keep only what it plays (end moves there),
-    // cut as it is, or cancel; false when cancelled.
-    bool KeepRingtoneWithinLimit(std::uint32_t start, std::uint32_t& end);
+    // The plain message of fault.
+    void TellFault(TCutPointsFault fault);
+    // Before an .m4r cut of points that lasts longer than the phone plays:
+    // asks whether to keep only what it plays (the end moves there), cut as
+    // it is, or cancel; false when cancelled.
+    bool KeepRingtoneWithinLimit(TCutPoints& points);
 
     // The controls' events, each handed to the class that does the job.
-    void btnOpenSourceClick();
-    // Runs the recorder the window gave; a recording it hands over becomes
-    // the source.
-    void btnRecordClick();
+    void btnOpenSourceClick() { m_source->OpenChosen(); }
+    void btnRecordClick() { m_source->OpenRecording(); }
     void btnSourcePlayClick();
-    void btnStartPointClick() { m_points->TakePosition(edtStartPoint); }
-    void btnEndPointClick() { m_points->TakePosition(edtEndPoint); }
+    void btnStartPointClick() { m_points->TakePosition(TPoint::Start); }
+    void btnEndPointClick() { m_points->TakePosition(TPoint::End); }
     void btnSegPlayClick();
-    void edtStartPointChange() { m_points->MoveSlider(edtStartPoint, SliderNumber_1); }
-    void edtEndPointChange() { m_points->MoveSlider(edtEndPoint, SliderNumber_2); }
-    void edtStartPointExit() { m_points->Commit(edtStartPoint); }
-    void edtEndPointExit() { m_points->Commit(edtEndPoint); }
+    void edtStartPointChange() { PointTextChanged(TPoint::Start); }
+    void edtEndPointChange() { PointTextChanged(TPoint::End); }
+    void edtStartPointExit() { CommitPoint(TPoint::Start); }
+    void edtEndPointExit() { CommitPoint(TPoint::End); }
     // The spin buttons' upper (Top) and lower (Bottom) halves.
-    void spinStartPointTopClick() { m_points->Step(edtStartPoint, spinStartPoint, true); }
-    void spinStartPointBottomClick() { m_points->Step(edtStartPoint, spinStartPoint, false); }
-    void spinEndPointTopClick() { m_points->Step(edtEndPoint, spinEndPoint, true); }
-    void spinEndPointBottomClick() { m_points->Step(edtEndPoint, spinEndPoint, false); }
+    void spinStartPointTopClick() { m_points->Step(TPoint::Start, *spinStartPoint, true); }
+    void spinStartPointBottomClick() { m_points->Step(TPoint::Start, *spinStartPoint, false); }
+    void spinEndPointTopClick() { m_points->Step(TPoint::End, *spinEndPoint, true); }
+    void spinEndPointBottomClick() { m_points->Step(TPoint::End, *spinEndPoint, false); }
     void timerMainTimer();
     void timerSegTimer() { m_segmentPreview->ShowProgress(); }
     void trackBarSourceSliderMainChange() { m_sourcePlayback->DragSlider(); }
-    void trackBarSourceSlider1Change() { m_points->FollowSlider(edtStartPoint, SliderNumber_1); }
-    void trackBarSourceSlider2Change() { m_points->FollowSlider(edtEndPoint, SliderNumber_2); }
+    void trackBarSourceSlider1Change() { m_points->FollowSlider(TPoint::Start); }
+    void trackBarSourceSlider2Change() { m_points->FollowSlider(TPoint::End); }
     void trackBarSourceSliderBeforeDrag(TSliderNumber SliderNumber);
     void trackBarSourceSliderAfterDrag(TSliderNumber SliderNumber);
     void trackBarSegMouseDown(double x) { m_segmentPreview->PressThumb(x); }
     void trackBarSegMouseMove(double x, bool leftDown) { m_segmentPreview->DragThumb(x, leftDown); }
     void trackBarSegMouseUp() { m_segmentPreview->ReleaseThumb(); }
-    // The handles on the waveform to the points, when both parse.
+    // An edit's text followed by its point, its slider and the handles.
+    void PointTextChanged(TPoint point)
+    {
+        m_points->TextChanged(point);
+        ShowCutPointsOnWave();
+    }
+    // An edit left, or Enter pressed in it: a refused point is told.
+    void CommitPoint(TPoint point)
+    {
+        if (const std::optional<TCutPointsFault> fault = m_points->Commit(point))
+            TellFault(*fault);
+    }
+    // The handles on the waveform to the points, unless one is being typed.
     void ShowCutPointsOnWave();
-    // A click on the waveform: as a drag of the main slider to pixel and its
-    // release.
-    void waveSourceClick(int pixel);
-    void SourcePlaybackEnded();
-    void SegmentPlaybackEnded();
+    void waveSourceClick(int pixel) { m_sourcePlayback->ClickSlot(pixel); }
     // btnEffectPlay's click runs one of these two, swapped by the preview
     // as it starts and stops.
     void btnEffectPlayClickStart() { StartEffectPreview(); }
@@ -199,7 +200,6 @@ private:
 
     std::unique_ptr<TCutter> m_cutter;
     PostToGui m_post;
-    RecordSource m_record;
     bool m_initialised = false; // between InitFrame and DoneFrame
     bool m_rampEdges = true;
     void (TCutterFrame::*m_effectPlayClick)() = &TCutterFrame::btnEffectPlayClickStart;
@@ -243,4 +243,5 @@ private:
     std::unique_ptr<TCutPointEdits> m_points;
     std::unique_ptr<TSegmentPreview> m_segmentPreview;
     std::unique_ptr<TEffectPreview> m_effectPreview;
+    std::unique_ptr<TCutterSource> m_source;
 };

@@ -189,8 +189,8 @@ void TCutterFrame::resizeEvent(QResizeEvent* event)
 
 void TCutterFrame::PlaceSliders()
 {
-    m_points->MoveSlider(edtStartPoint, SliderNumber_1);
-    m_points->MoveSlider(edtEndPoint, SliderNumber_2);
+    m_points->MoveSlider(TPoint::Start);
+    m_points->MoveSlider(TPoint::End);
     m_sourcePlayback->PlaceSlider();
 }
 

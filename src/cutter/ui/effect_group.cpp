@@ -242,6 +242,15 @@ void TEffectGroup::EqBandChanged(QObject*, int Index, int Value)
         m_live->SetBandGain(Index, true, static_cast<float>(Value));
 }
 
+void TEffectGroup::EnableForSource(bool loaded)
+{
+    if (!loaded) {
+        checkEffect->setChecked(false);
+        EnableEffectControls(false);
+    }
+    checkEffect->setEnabled(loaded);
+}
+
 void TEffectGroup::checkEffectClick()
 {
     EnableEffectControls(checkEffect->isChecked());

@@ -35,6 +35,9 @@ public:
     // effect player. It outlives the setting.
     void SetLiveManager(TEffectManager* manager) { m_live = manager; }
 
+    // With a source loaded the master switch can be set; without one it is
+    // off, and so are the controls below it.
+    void EnableForSource(bool loaded);
     // Enables the switches and the preview button, the amounts of the
     // checked switches, and shows the equalizer window when on and checkEQ.
     void EnableEffectControls(bool On);

@@ -23,7 +23,7 @@ void TEffectPreview::Lock(bool locked)
     m_group.checkEffect->setEnabled(!locked);
 }
 
-void TEffectPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
+void TEffectPreview::Play(const TCutPoints& points)
 {
     Lock(true);
     if (!m_player) {
@@ -40,7 +40,7 @@ void TEffectPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
     m_group.btnEffectPlay->setText(QTr("停止"));
     m_playing(true);
     m_group.FillEffectManager(m_player->Manager);
-    m_player->PlaySegment(startMs, endMs);
+    m_player->PlaySegment(points.StartMs, points.EndMs);
 }
 
 void TEffectPreview::Stop()
@@ -53,4 +53,14 @@ void TEffectPreview::Stop()
     m_group.btnEffectPlay->setText(QTr("音效试听"));
     m_playing(false);
     Lock(false);
+}
+
+void TEffectPreview::FreePlayer()
+{
+    try {
+        Stop();
+    } catch (...) {
+    }
+    m_group.SetLiveManager(nullptr);
+    m_player.reset();
 }

@@ -8,7 +8,8 @@
 // GUI thread only. The page owns the player, frees it with its source and
 // stops the preview when the player ends.
 
-#include <cstdint>
+#include "cutter/cut_points.h"
+
 #include <functional>
 #include <memory>
 
@@ -27,12 +28,15 @@ public:
     TEffectPreview(std::unique_ptr<TEffectPlayer>& player, TEffectGroup& group, PlayerOpener open,
         std::function<void(bool)> enablePoints, std::function<void(bool)> playing);
 
-    // Plays [startMs, endMs] (start < end). When no player can be opened,
-    // throws with the page usable as it was.
-    void Play(std::uint32_t startMs, std::uint32_t endMs);
+    // Plays points (in order). When no player can be opened, throws with
+    // the page usable as it was.
+    void Play(const TCutPoints& points);
     // Pauses the player if it plays, removes its range's end sync and gives
     // the page back.
     void Stop();
+    // Stops and frees the player, errors swallowed: the source it plays is
+    // going. The next preview opens a player on the page's source again.
+    void FreePlayer();
 
 private:
     void Lock(bool locked);

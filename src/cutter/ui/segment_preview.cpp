@@ -1,13 +1,13 @@
 #include "cutter/ui/segment_preview.h"
 
 #include "base/ui/widget_text.h"
-#include "cutter/cut_points.h"
 #include "jobs/player.h"
 
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,19 +29,19 @@ TSegmentPreview::TSegmentPreview(const std::unique_ptr<TPlayer>& player, QSlider
     m_thumb.setToolTip(QTr("片段试听的进度。拖动滑块选择从片段的哪里开始试听，试听时拖动则跳到那里"));
 }
 
-std::uint32_t TSegmentPreview::ThumbMs(std::uint32_t startMs, std::uint32_t endMs) const
+std::uint32_t TSegmentPreview::ThumbMs(const TCutPoints& points) const
 {
-    return startMs
-        + static_cast<std::uint32_t>(
-            std::trunc(static_cast<double>(m_thumb.value()) / m_thumb.maximum() * (endMs - startMs)));
+    return points.StartMs
+        + static_cast<std::uint32_t>(std::trunc(
+            static_cast<double>(m_thumb.value()) / m_thumb.maximum() * (points.EndMs - points.StartMs)));
 }
 
-void TSegmentPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
+void TSegmentPreview::Play(const TCutPoints& points)
 {
-    std::uint32_t from = startMs;
+    std::uint32_t from = points.StartMs;
     if (m_thumb.maximum() > 0) {
-        from = ThumbMs(startMs, endMs);
-        if (from >= endMs) {
+        from = ThumbMs(points);
+        if (from >= points.EndMs) {
             m_thumb.setValue(0);
             Stop();
             return;
@@ -49,7 +49,7 @@ void TSegmentPreview::Play(std::uint32_t startMs, std::uint32_t endMs)
     }
     m_button.setText(QTr("停止"));
     m_timer.start();
-    m_player->PlayRange(startMs, endMs, from);
+    m_player->PlayRange(points.StartMs, points.EndMs, from);
 }
 
 void TSegmentPreview::Stop()
@@ -103,8 +103,8 @@ void TSegmentPreview::ReleaseThumb()
     m_dragging = false;
     if (!m_player)
         return;
-    const auto [start, end] = m_readPoints();
-    if (!PointsInOrder(start, end)) {
+    const TCutPoints points = m_readPoints();
+    if (points.Fault()) {
         m_thumb.setValue(0);
         return;
     }
@@ -115,7 +115,7 @@ void TSegmentPreview::ReleaseThumb()
         Stop();
         return;
     }
-    const std::uint32_t from = ThumbMs(start, end);
+    const std::uint32_t from = ThumbMs(points);
     if (from >= m_player->RangeEnd()) {
         Stop();
         return;

@@ -9,10 +9,11 @@
 // GUI thread only. The page owns the player and the controls and hands their
 // events here.
 
+#include "cutter/cut_points.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 
 class QPushButton;
 class QSlider;
@@ -21,18 +22,18 @@ class TPlayer;
 
 class TSegmentPreview {
 public:
-    // Both cut points as their edits hold them now; throws AppError when a
-    // text does not parse.
-    using PointsReader = std::function<std::pair<std::uint32_t, std::uint32_t>()>;
+    // The cut points as their edits hold them now; throws AppError while
+    // one is typed with blanks left.
+    using PointsReader = std::function<TCutPoints()>;
 
     // player: the page's SegmentPlayer, which the page opens and frees with
     // its source; none while there is no source.
     TSegmentPreview(const std::unique_ptr<TPlayer>& player, QSlider& trackBarSeg, QPushButton& btnSegPlay,
         QTimer& timerSeg, PointsReader readPoints);
 
-    // Plays [startMs, endMs] (start < end) from the thumb's step of it; a
-    // thumb at its last step only goes back to 0.
-    void Play(std::uint32_t startMs, std::uint32_t endMs);
+    // Plays points (in order) from the thumb's step of them; a thumb at its
+    // last step only goes back to 0.
+    void Play(const TCutPoints& points);
     // Pauses a playing preview, puts the caption and the thumb back and
     // removes the range's end sync; nothing unless one plays.
     void Stop();
@@ -48,8 +49,8 @@ public:
     void ReleaseThumb();
 
 private:
-    // Where in [startMs, endMs] the thumb's step lies, truncated.
-    std::uint32_t ThumbMs(std::uint32_t startMs, std::uint32_t endMs) const;
+    // Where between points the thumb's step lies, truncated.
+    std::uint32_t ThumbMs(const TCutPoints& points) const;
     void PlaceThumb(double x);
 
     const std::unique_ptr<TPlayer>& m_player;

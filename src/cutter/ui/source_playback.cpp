@@ -115,6 +115,13 @@ std::uint32_t TSourcePlayback::SliderMs() const
     return SliderValueToMs(m_bar.PixelToValue(m_bar.GetSliderPosition(SliderNumber_Main)));
 }
 
+void TSourcePlayback::ClickSlot(int pixel)
+{
+    m_bar.SetSliderPosition(SliderNumber_Main, pixel);
+    PressSlider();
+    ReleaseSlider();
+}
+
 void TSourcePlayback::PressSlider()
 {
     m_timer.stop();

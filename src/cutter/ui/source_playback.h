@@ -43,6 +43,9 @@ public:
     // The main slider back on the player's position after the slot changed
     // its width; not while it is held.
     void PlaceSlider();
+    // A click at slot pixel (on the fitted waveform): as a drag of the main
+    // slider there and its release.
+    void ClickSlot(int pixel);
 
     // The main slider held by the user: the label follows it, the sound
     // plays on, and the release seeks there.

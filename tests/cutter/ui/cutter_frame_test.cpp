@@ -78,6 +78,17 @@ protected:
         Child<QLineEdit>("edtStartPoint")->setText(QString::fromLatin1(start));
         Child<QLineEdit>("edtEndPoint")->setText(QString::fromLatin1(end));
     }
+    // The digits typed into the emptied edit, then key (none: still typing).
+    void TypePoint(const char* edit, const char* digits, std::optional<Qt::Key> key = std::nullopt)
+    {
+        auto* line = Child<QLineEdit>(edit);
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        line->setCursorPosition(0);
+        QTest::keyClicks(line, digits);
+        if (key)
+            QTest::keyClick(line, *key);
+    }
     void Leave(const char* edit)
     {
         QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
@@ -300,6 +311,39 @@ TEST_F(CutterFrameTest, ACommittedPointIsClampedToTheSourceOrRefusedOutOfOrder)
     }
 }
 
+// A refused point goes back to the point accepted last, also when that one
+// was typed and committed as it stood.
+TEST_F(CutterFrameTest, ARefusedPointGoesBackToThePointCommittedLast)
+{
+    Load(180); // 2 pixels a second
+    SetPoints("00:20.000", "00:40.000");
+    for (const char* typed : { "0030000", "0050000" })
+        TypePoint("edtStartPoint", typed, Qt::Key_Return);
+    EXPECT_EQ(StartText(), "00:30.000");
+    EXPECT_EQ(SliderAt(SliderNumber_1), 60);
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string> { "“开始时间”必须小于“结束时间”。" });
+}
+
+// The page's buttons take no focus, so a preview or a cut can start while a
+// point is still being typed: it takes the point as typed, and a point with
+// blanks left is the error of its text, not an older point.
+TEST_F(CutterFrameTest, APointStillBeingTypedIsThePointThePreviewTakes)
+{
+    Load(60);
+    SetPoints("00:20.000", "00:40.000");
+    TypePoint("edtStartPoint", "0030000");
+    Click("btnSegPlay");
+    ASSERT_TRUE(frame.SegmentPlayer->Playing());
+    EXPECT_EQ(frame.SegmentPlayer->RangeStart(), 30000u);
+    EXPECT_EQ(frame.SegmentPlayer->RangeEnd(), 40000u);
+    Click("btnSegPlay");
+
+    TypePoint("edtEndPoint", "005");
+    EXPECT_THROW(frame.StartSegmentPreview(), AppError);
+    EXPECT_FALSE(frame.SegmentPlayer->Playing());
+    EXPECT_TRUE(dialogs->boxes.empty());
+}
+
 TEST_F(CutterFrameTest, SpinButtonsStepByThreeHundredMillisecondsWithinTheFile)
 {
     Load(180);
@@ -378,13 +422,13 @@ TEST_F(CutterFrameTest, StartNotBeforeEndRefusesThePreview)
     EXPECT_FALSE(frame.SegmentPlayer->Playing());
     EXPECT_EQ(SegCaption(), "片段试听");
 
-    std::uint32_t start = 0, end = 0;
     SetPoints("00:10.000", "00:09.999");
-    EXPECT_FALSE(frame.ValidateCutPoints(start, end));
+    EXPECT_FALSE(frame.ValidateCutPoints());
     SetPoints("00:10.000", "00:10.001");
-    EXPECT_TRUE(frame.ValidateCutPoints(start, end));
-    EXPECT_EQ(start, 10000u);
-    EXPECT_EQ(end, 10001u);
+    const std::optional<TCutPoints> points = frame.ValidateCutPoints();
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->StartMs, 10000u);
+    EXPECT_EQ(points->EndMs, 10001u);
 }
 
 TEST_F(CutterFrameTest, PreviewStartsAtTheThumbsOffsetAndATickShowsProgressThroughTheRange)
