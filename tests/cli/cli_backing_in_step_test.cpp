@@ -111,41 +111,49 @@ TEST_F(CliBackingServerFiguresTest, TrackHeardThroughAFreshLoopbackIsLaterByNoMo
 // 15 ms). As a user would, a take is recorded
 // first and the path calibrated after: a loopback just loaded passes nothing
 // for its first seconds, and a calibration then rightly hears nothing.
-TEST_F(CliBackingServerFiguresTest, CalibratedSourceHearsTheTrackWhereItIsMixed)
+struct SoundPath {
+    std::string microphone;
+    int loopbackMs;
+    double within;
+};
+
+class CliBackingCalibratedTest : public CliBackingServerFiguresTest,
+                                 public ::testing::WithParamInterface<SoundPath> { };
+
+TEST_P(CliBackingCalibratedTest, SourceHearsTheTrackWhereItIsMixed)
 {
-    struct Path {
-        std::string microphone;
-        int loopbackMs;
-        double within;
-    };
-    for (const auto& [microphone, loopbackMs, within] :
-        { Path { "FakeMic", 0, 0.010 }, Path { "FakeMic2", 20, 0.010 }, Path { "FakeMic2", 150, 0.015 } }) {
-        SCOPED_TRACE(microphone + " " + std::to_string(loopbackMs) + " ms");
-        if (loopbackMs > 0)
-            Server()->addLoopbackMicrophone(loopbackMs);
-        else
-            Server()->addDirectMicrophone(microphone);
-        const CommandResult first = runCli({ "record", "-o", m_dir.file("first.mp3"), "--force", "--seconds",
-            "5", "--source", sourceNumber(microphone), "--backing", m_track });
-        ASSERT_EQ(first.exitCode, 0) << first.err;
-        // A loopback adapts its buffers for a while after it starts, as a
-        // room does not: each take is calibrated just before, and what the
-        // loopback drifted by meanwhile is its own.
-        for (int run = 0; run < 2; ++run) {
-            const double before = loopbackMs > 0 ? Server()->loopbackLatency() : 0.0;
-            const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber(microphone) });
-            ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
-            EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
-            EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr(microphone + "="));
-            const auto copies = record(microphone);
-            const double drift = loopbackMs > 0 ? std::fabs(Server()->loopbackLatency() - before) : 0.0;
-            for (const ClickCopies& click : copies)
-                EXPECT_NEAR(click.heardLater(), 0.0, within + drift)
-                    << "click at " << click.digital << " s, the loopback drifted by " << drift << " s";
-        }
-        Server()->removeSource(microphone);
+    const auto& [microphone, loopbackMs, within] = GetParam();
+    if (loopbackMs > 0)
+        Server()->addLoopbackMicrophone(loopbackMs);
+    else
+        Server()->addDirectMicrophone(microphone);
+    const CommandResult first = runCli({ "record", "-o", m_dir.file("first.mp3"), "--force", "--seconds", "5",
+        "--source", sourceNumber(microphone), "--backing", m_track });
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    // A loopback adapts its buffers for a while after it starts, as a
+    // room does not: each take is calibrated just before, and what the
+    // loopback drifted by meanwhile is its own.
+    for (int run = 0; run < 2; ++run) {
+        const double before = loopbackMs > 0 ? Server()->loopbackLatency() : 0.0;
+        const CommandResult calibrated = runCli({ "calibrate", "--source", sourceNumber(microphone) });
+        ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
+        EXPECT_THAT(calibrated.out, ::testing::MatchesRegex("延迟 [0-9]+ ms\n"));
+        EXPECT_THAT(readBytes(m_config.file("qxzelvora-latency.ini")), HasSubstr(microphone + "="));
+        const auto copies = record(microphone);
+        const double drift = loopbackMs > 0 ? std::fabs(Server()->loopbackLatency() - before) : 0.0;
+        for (const ClickCopies& click : copies)
+            EXPECT_NEAR(click.heardLater(), 0.0, within + drift)
+                << "click at " << click.digital << " s, the loopback drifted by " << drift << " s";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, CliBackingCalibratedTest,
+    ::testing::Values(SoundPath { "FakeMic", 0, 0.010 }, SoundPath { "FakeMic2", 20, 0.010 },
+        SoundPath { "FakeMic2", 150, 0.015 }),
+    [](const ::testing::TestParamInfo<SoundPath>& info) {
+        return info.param.loopbackMs > 0 ? "Loopback" + std::to_string(info.param.loopbackMs) + "ms"
+                                         : "Direct";
+    });
 
 TEST_F(CliBackingServerFiguresTest, SourceThatHearsNothingIsToldAndNothingIsStored)
 {
