@@ -407,10 +407,7 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     EXPECT_EQ(ui.Text("lbTime"), "00:00");
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
     EXPECT_EQ(ui.Child<QTimer>("TimerMeter")->interval(), 50);
-    ui.WaitForSound();
-    // The first reading may hold only the start of the source's first block.
-    QTest::qWait(250);
-    const double meterDb = ui.MeterDb();
+    double meterDb = ui.WaitForSound();
 
     // A window too busy to tick still shows what was captured: counting
     // ticks, it would show one second here.
@@ -418,6 +415,16 @@ TEST_F(RecorderFormServerTest, RecordingGoesThroughTheStatesAndLeavesAPlayableFi
     ui.Tick("TimerRecord");
     EXPECT_GE(SecondsShown(ui.Text("lbTime")), 2) << ui.Text("lbTime").toStdString();
     EXPECT_EQ(ui.TimeColour(), QColor(Qt::red));
+    // The loudest the meter shows while a block arrives: the sine source sends
+    // two seconds at a time, and the take's first block may be the last few
+    // samples of one sent before the start.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+         std::chrono::steady_clock::now() < until;) {
+        QTest::qWait(50);
+        if (ui.Text("lbLevel").endsWith(QStringLiteral(" dB")))
+            meterDb = std::max(meterDb, ui.MeterDb());
+    }
+
     ui.Click("btnRecord");
     ASSERT_EQ(form->State(), State::Recorded) << ::testing::PrintToString(dialogs->texts());
     const Signal got = decodeWithEngine(form->GetRecordPath());
@@ -716,8 +723,6 @@ TEST_F(RecorderFormServerTest, CutterPageLoadsTheRecordingOnlyWhenTheWindowClose
 }
 
 } // namespace
-
-#include "recorder_form_test.moc"
 
 // However the window closes while it records, the take is finished and kept
 // (of the length recorded, not a block more or less), and the window opened
