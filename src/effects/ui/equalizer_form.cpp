@@ -4,6 +4,7 @@
 #include "base/error_report.h"
 #include "base/ui/widget_text.h"
 #include "controls/object_name.h"
+#include "controls/text_colour.h"
 #include "controls/window_font.h"
 #include "effects/effect_constants.h"
 #include "settings/preference_data_module.h"
@@ -104,9 +105,7 @@ void TEqualizerForm::CreateFixedControls()
     Label2->setGeometry(248, 2, Panel1->width() - 248 - 4, Panel1->height() - 4);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label2->setWordWrap(true);
-    QPalette blue = Label2->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    Label2->setPalette(blue);
+    SetTextColour(Label2, Qt::blue);
 
     connect(btnLoad, &QToolButton::clicked, this, &TEqualizerForm::miLoadFromFileClick);
     connect(miLoadFromFile, &QAction::triggered, this, &TEqualizerForm::miLoadFromFileClick);
