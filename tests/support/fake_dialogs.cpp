@@ -107,6 +107,34 @@ std::vector<std::string> FakeDialogs::texts() const
     return result;
 }
 
+std::vector<std::string> FakeDialogs::described() const
+{
+    std::vector<std::string> lines;
+    for (const Box& box : boxes)
+        lines.push_back(Describe(box));
+    return lines;
+}
+
+std::string Describe(const Box& box)
+{
+    switch (box.kind) {
+    case BoxKind::Message:
+        return "message: " + box.text;
+    case BoxKind::Show:
+        return std::string(box.icon == DialogIcon::Warning ? "warning: "
+                       : box.icon == DialogIcon::Error     ? "error: "
+                                                           : "info: ")
+            + box.caption + " | " + box.text;
+    case BoxKind::Question:
+        return "question: " + box.caption + " | " + box.text + (box.defaultYes ? " | Yes" : " | No");
+    case BoxKind::SaveFile:
+        return "save: in '" + box.save.folder + "' name '" + box.save.fileName + "' ext "
+            + box.save.defaultExt;
+    default:
+        return "other: " + box.caption + " | " + box.text;
+    }
+}
+
 ScopedFakeDialogs::ScopedFakeDialogs()
 {
     auto fake = std::make_unique<FakeDialogs>();

@@ -66,6 +66,9 @@ public:
 
     // The texts of all boxes, oldest first, for compact checks.
     std::vector<std::string> texts() const;
+    // All boxes, oldest first, one line each with what matters of its kind
+    // (Describe).
+    std::vector<std::string> described() const;
 
 private:
     std::string nextFile(const std::string& title);
@@ -74,6 +77,11 @@ private:
 
     std::string m_lastFolder;
 };
+
+// One line with what matters of a box's kind: "message: TEXT",
+// "warning: CAPTION | TEXT" (or info, error), "question: CAPTION | TEXT | No"
+// (the default answer), "save: in 'FOLDER' name 'NAME' ext EXT".
+std::string Describe(const Box& box);
 
 // Installs a FakeDialogs for its lifetime and restores the default afterwards.
 class ScopedFakeDialogs {

@@ -11,10 +11,10 @@
 #include "cutter/ringtone_limit.h"
 #include "cutter/ui/cutter_keys.h"
 #include "cutter/ui/effect_group.h"
-#include "cutter/ui/output_group.h"
 #include "cutter/ui/waveform_view.h"
 #include "effects/effect_player.h"
 #include "jobs/player.h"
+#include "jobs/ui/output_group.h"
 #include "settings/preference_data_module.h"
 
 #include <QDragEnterEvent>
@@ -132,7 +132,7 @@ void TCutterFrame::ConnectEvents()
         [this](auto*, TSliderNumber slider, int, int) { trackBarSourceSliderBeforeDrag(slider); });
     connect(trackBarSource, &TMultiSliderTrackbar::OnSliderAfterDrag, this,
         [this](auto*, TSliderNumber slider, int, int) { trackBarSourceSliderAfterDrag(slider); });
-    connect(gboxOut, &TOutputGroup::cutRequested, this,
+    connect(gboxOut, &TOutputGroup::executeRequested, this,
         Reporting([this](TOutputFormat format) { StartCut(format); }));
     connect(EffectGroup->btnEffectPlay, &QPushButton::clicked, this,
         Reporting([this](bool) { (this->*m_effectPlayClick)(); }));
@@ -353,7 +353,7 @@ void TCutterFrame::StartCut(TOutputFormat format)
     std::optional<TCutPoints> points = ValidateCutPoints();
     if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
         return;
-    const std::string path = gboxOut->ResolveOutputPath(format, m_cutter->SourceFile);
+    const std::string path = gboxOut->ResolveOutputPath(format, { m_cutter->SourceFile });
     if (path.empty())
         return;
     const int bitrate = gboxOut->SelectedBitrate();

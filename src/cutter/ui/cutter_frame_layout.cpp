@@ -10,9 +10,9 @@
 #include "controls/object_name.h"
 #include "controls/spin_button.h"
 #include "cutter/ui/effect_group.h"
-#include "cutter/ui/output_group.h"
 #include "cutter/ui/waveform_view.h"
 #include "cutter/ui/widget_cutter_images.h"
+#include "jobs/ui/output_group.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -108,7 +108,9 @@ void TCutterFrame::CreateControls()
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);
-    gboxOut = Named(new TOutputGroup(this), "gboxOut");
+    gboxOut = new TOutputGroup(
+        { QTr("输出到源文件所在的目录"), Tr("请选择剪切文件的存放目录。"), QTr("开始剪切"), true, "Cutter" },
+        this);
     gboxOut->setGeometry(4, 340, 440, 84);
 
     timerMain = Named(new QTimer(this), "timerMain");

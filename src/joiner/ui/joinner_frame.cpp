@@ -9,12 +9,12 @@
 #include "base/ui/widget_text.h"
 #include "controls/object_name.h"
 #include "engine/engine.h"
+#include "jobs/ui/output_group.h"
 #include "joiner/join_output_name.h"
 #include "joiner/join_runner.h"
 #include "joiner/joinner_join.h"
 #include "joiner/joinner_player.h"
 #include "joiner/ui/join_file_list.h"
-#include "joiner/ui/join_output_group.h"
 #include "joiner/ui/mix_preview.h"
 #include "settings/preference_data_module.h"
 
@@ -110,8 +110,10 @@ void TJoinnerFrame::CreateControls()
     lvSourceFile->setGeometry(4, 36, 404, 202);
     CreateListButtons();
     CreateOptionsGroup();
-    gboxOut = new TJoinOutputGroup(this);
-    gboxOut->move(4, 324);
+    gboxOut = new TOutputGroup({ QTr("输出到第一个文件所在的目录"), Tr("请选择合并文件的存放目录。"),
+                                   QTr("开始合并"), false, "Joiner" },
+        this);
+    gboxOut->setGeometry(4, 324, 440, 84);
 }
 
 void TJoinnerFrame::CreateListButtons()
@@ -167,7 +169,8 @@ void TJoinnerFrame::ConnectEvents()
     connect(lvSourceFile, &QTreeWidget::itemDoubleClicked, this,
         Reporting([this](QTreeWidgetItem*, int) { lvSourceFileDblClick(); }));
     connect(btnPreview, &QPushButton::clicked, this, Reporting([this](bool) { btnPreviewClick(); }));
-    connect(gboxOut, &TJoinOutputGroup::joinRequested, this, Reporting([this] { btnExecuteClick(); }));
+    connect(gboxOut, &TOutputGroup::executeRequested, this,
+        Reporting([this](TOutputFormat) { btnExecuteClick(); }));
 }
 
 void TJoinnerFrame::InitJoiner(TJobHost& jobHost, PostToGui post)
@@ -357,7 +360,7 @@ void TJoinnerFrame::SetPreviewing(bool on)
 
 std::string TJoinnerFrame::ResolveOutputPath(const std::vector<std::string>& files) const
 {
-    return gboxOut->ResolveOutputPath(files);
+    return gboxOut->ResolveOutputPath(TOutputFormat::Mp3, files, DefaultOutputName(files));
 }
 
 std::string TJoinnerFrame::DefaultOutputName(const std::vector<std::string>& files)

@@ -3,7 +3,7 @@
 // overlap between them, listening to one file or to the whole mix, and the
 // join of the mix into one MP3 file. It owns the join and the mix preview and
 // lays out its rooms: the file list (TJoinFileList), the output group
-// (TJoinOutputGroup), the mix preview's runs (TMixPreview) and the join's run
+// (TOutputGroup), the mix preview's runs (TMixPreview) and the join's run
 // under the job host (TJoinRunner).
 //
 // Threads: GUI thread only. The mix preview's end arrives on the engine's
@@ -25,7 +25,7 @@ class QPushButton;
 class QToolButton;
 class TJobHost;
 class TJoinFileList;
-class TJoinOutputGroup;
+class TOutputGroup;
 class TJoinRunner;
 class TJoinnerJoin;
 class TJoinnerPlayer;
@@ -133,5 +133,5 @@ private:
     QLabel* lbOverlapNote;
     QPushButton* btnPreview; // starts and stops the mix preview
     QLabel* lbPreviewTime; // the mix preview's position and length while it plays
-    TJoinOutputGroup* gboxOut;
+    TOutputGroup* gboxOut;
 };

@@ -137,34 +137,6 @@ protected:
     TJoinnerFrame frame;
 };
 
-// One line per box, with what matters of each kind.
-std::string Describe(const Box& box)
-{
-    switch (box.kind) {
-    case BoxKind::Message:
-        return "message: " + box.text;
-    case BoxKind::Show:
-        return std::string(box.icon == DialogIcon::Warning ? "warning: "
-                       : box.icon == DialogIcon::Error     ? "error: "
-                                                           : "info: ")
-            + box.caption + " | " + box.text;
-    case BoxKind::Question:
-        return "question: " + box.caption + " | " + box.text + (box.defaultYes ? " | Yes" : " | No");
-    case BoxKind::SaveFile:
-        return "save: in '" + box.save.folder + "' name '" + box.save.fileName + "'";
-    default:
-        return "other: " + box.caption + " | " + box.text;
-    }
-}
-
-std::vector<std::string> Described(const std::vector<Box>& boxes)
-{
-    std::vector<std::string> lines;
-    for (const Box& box : boxes)
-        lines.push_back(Describe(box));
-    return lines;
-}
-
 TEST_F(JoinnerFrameTest, AddingListsEveryReadableFileWithItsLengthAndWarnsOfTheOthers)
 {
     const std::string tone = Tone("tone.wav", 1.25);
@@ -209,7 +181,7 @@ TEST_F(JoinnerFrameTest, MovingRemovingAndClearingRows)
     List()->setCurrentItem(nullptr);
     Click("btnUp");
     Click("btnDown");
-    EXPECT_EQ(Described(dialogs->boxes),
+    EXPECT_EQ(dialogs->described(),
         std::vector<std::string>(
             { "info: 提示 | 请在列表里选中要上移的文件。", "info: 提示 | 请在列表里选中要下移的文件。" }));
 
@@ -243,7 +215,7 @@ TEST_F(JoinnerFrameTest, MovingRemovingAndClearingRows)
     EXPECT_TRUE(Names().empty());
     Click("ToolButton6");
     const std::string asked = "question: 清空文件列表 | 要把列表里的 2 个文件全部移除吗？ | No";
-    EXPECT_EQ(Described(dialogs->boxes), std::vector<std::string>({ asked, asked }));
+    EXPECT_EQ(dialogs->described(), std::vector<std::string>({ asked, asked }));
 }
 
 TEST_F(JoinnerFrameTest, DroppedFilesAndFoldersAreAddedInTheOrderDropped)
@@ -337,8 +309,7 @@ TEST_F(JoinnerFrameTest, TheFadeTheGapAndTheBitrateSurviveARestart)
 TEST_F(JoinnerFrameTest, TheMixPreviewStartsStopsAndEndsByItself)
 {
     Click("btnPreview");
-    EXPECT_EQ(
-        Described(dialogs->boxes), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
+    EXPECT_EQ(dialogs->described(), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
     EXPECT_EQ(PreviewCaption(), "试听");
 
     Add({ Tone("a.wav", 1.6), Tone("b.wav", 1.6, 880) });
@@ -494,19 +465,19 @@ TEST_F(JoinnerFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         { "a listed file", nullptr, "甲.mp3", {}, {}, "", { refused } },
         { "a listed file through a linked folder", "$/link", "甲.mp3", {}, {}, "", { refused } },
         { "no name: the dialog proposes the joined names", nullptr, "", {}, { "$/out/mix.mp3" },
-            "$/out/mix.mp3", { "save: in '$/src/' name '甲_乙.mp3'" } },
-        { "dialog cancelled", "$/out", "", {}, { "" }, "", { "save: in '$/out/' name '甲_乙.mp3'" } },
+            "$/out/mix.mp3", { "save: in '$/src/' name '甲_乙.mp3' ext mp3" } },
+        { "dialog cancelled", "$/out", "", {}, { "" }, "", { "save: in '$/out/' name '甲_乙.mp3' ext mp3" } },
         { "dialog name with another extension gets .mp3 and its own question", "$/out", "", { false },
             { "$/out/exists" }, "",
-            { "save: in '$/out/' name '甲_乙.mp3'",
+            { "save: in '$/out/' name '甲_乙.mp3' ext mp3",
                 "question: 目标文件已经存在 | 文件“exists.mp3”已经存在，是否覆盖？ | No" } },
         { "dialog picking a listed file", "$/out", "", {}, { "$/link/甲.mp3" }, "",
-            { "save: in '$/out/' name '甲_乙.mp3'", refused } },
-        { "no folder: the dialog, and the typed name is not used", "", "abc", {}, { "$/out/y.mp3" },
-            "$/out/y.mp3", { "save: in '' name '甲_乙.mp3'" } },
+            { "save: in '$/out/' name '甲_乙.mp3' ext mp3", refused } },
+        { "no folder: a message, then the dialog with the typed name", "", "abc", {}, { "$/out/y.mp3" },
+            "$/out/y.mp3", { "message: 请指定输出文件的存放目录", "save: in '' name 'abc.mp3' ext mp3" } },
         { "a folder gone since, without a name", "$/gone", "", {}, { "$/out/y.mp3" }, "$/out/y.mp3",
             { "info: 目录不存在 | 目录不存在：$/gone，请重新选择输出目录。",
-                "save: in '' name '甲_乙.mp3'" } },
+                "save: in '' name '甲_乙.mp3' ext mp3" } },
     };
     const auto expand = [this](std::string text) {
         for (std::size_t at; (at = text.find('$')) != std::string::npos;)
@@ -531,7 +502,7 @@ TEST_F(JoinnerFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         std::vector<std::string> expectedBoxes;
         for (const std::string& box : c.boxes)
             expectedBoxes.push_back(expand(box));
-        EXPECT_EQ(Described(dialogs->boxes), expectedBoxes);
+        EXPECT_EQ(dialogs->described(), expectedBoxes);
         for (const Box& box : dialogs->boxes)
             if (box.kind == BoxKind::SaveFile) {
                 EXPECT_EQ(box.save.title, "请指定输出文件的存放位置和文件名");
@@ -594,7 +565,7 @@ TEST_F(JoinnerFrameTest, AJoinWritesTheMixAndEndsWithTheCompletionQuestion)
 
     Click("btnExecute");
 
-    EXPECT_EQ(Described(dialogs->boxes),
+    EXPECT_EQ(dialogs->described(),
         std::vector<std::string>({ "question: 合并完成 | 合并完成，文件保存为：\r" + dir.file("mix.mp3")
             + "\r\r要打开文件所在目录吗？ | Yes" }));
     EXPECT_TRUE(host.askedWhileBusy);
@@ -648,8 +619,7 @@ TEST_F(JoinnerFrameTest, AFailedJoinIsReportedWithoutTheQuestionAndGivesTheWindo
 TEST_F(JoinnerFrameTest, RefusedJoinsWriteNothing)
 {
     Click("btnExecute");
-    EXPECT_EQ(
-        Described(dialogs->boxes), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
+    EXPECT_EQ(dialogs->described(), std::vector<std::string>({ "info: 列表为空 | 请先添加要合并的文件" }));
 
     // A WAV named .mp3: a typed name ending in .mp3 can be a listed file.
     const std::string first = Tone("a.mp3", 0.5);
@@ -665,10 +635,10 @@ TEST_F(JoinnerFrameTest, RefusedJoinsWriteNothing)
     dialogs->files = { first };
     Click("btnExecute");
 
-    EXPECT_EQ(Described(dialogs->boxes),
+    EXPECT_EQ(dialogs->described(),
         std::vector<std::string>({ "message: 输出文件不能是源文件本身，请另选输出文件。",
             "warning: 文件名无效 | 输出文件名不能包含如下字符：\r \\ / : * ? \" < > |",
-            "save: in '" + dir.path().string() + "/' name 'a_b.mp3'",
+            "save: in '" + dir.path().string() + "/' name 'a_b.mp3' ext mp3",
             "message: 输出文件不能是源文件本身，请另选输出文件。" }));
     EXPECT_EQ(readBytes(first), before);
     EXPECT_EQ(folderNames(dir.path().string()), names);

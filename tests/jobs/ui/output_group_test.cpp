@@ -1,4 +1,4 @@
-#include "cutter/ui/output_group.h"
+#include "jobs/ui/output_group.h"
 
 #include "base/app_error.h"
 #include "controls/balloon_hint.h"
@@ -29,6 +29,13 @@ using namespace zvtest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The cutter page's group.
+TOutputGroupSetup CutterSetup()
+{
+    return { QStringLiteral("输出到源文件所在的目录"), "请选择剪切文件的存放目录。",
+        QStringLiteral("开始剪切"), true, "Cutter" };
+}
 
 constexpr const char* SaveTitle = "请指定输出文件的存放位置和文件名";
 constexpr const char* SaveFilter = "Mp3 files (*.mp3)|*.mp3|iPhone 铃声 (*.m4r)|*.m4r";
@@ -73,24 +80,8 @@ protected:
     ScopedFakeDialogs dialogs;
     TempDir dir;
     std::string source = dir.file("src/song.mp3");
-    TOutputGroup group;
+    TOutputGroup group { CutterSetup() };
 };
-
-// One line per box, with what matters of each kind.
-std::string Describe(const Box& box)
-{
-    switch (box.kind) {
-    case BoxKind::Message:
-        return "message: " + box.text;
-    case BoxKind::Question:
-        return "question: " + box.caption + " | " + box.text + (box.defaultYes ? " | Yes" : " | No");
-    case BoxKind::SaveFile:
-        return "save: in '" + box.save.folder + "' name '" + box.save.fileName + "' ext "
-            + box.save.defaultExt;
-    default:
-        return "other: " + box.caption + " | " + box.text;
-    }
-}
 
 TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
 {
@@ -137,13 +128,19 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
             "$/out/a.wav.mp3", {} },
         { "mp3 after a dot in the name", "$/out", "v1.2", TOutputFormat::Mp3, {}, {}, "$/out/v1.2.mp3", {} },
         { "invalid name", "$/out", "what?.mp3", TOutputFormat::Mp3, {}, {}, "",
-            { "message: 输出文件名不能包含如下字符：\r \\ / : * ? \" < > |" } },
+            { "warning: 文件名无效 | 输出文件名不能包含如下字符：\r \\ / : * ? \" < > |" } },
         { "existing file, Yes", "$/out", "exists.mp3", TOutputFormat::M4r, { true }, {}, "$/out/exists.m4r",
             { "question: 目标文件已经存在 | 文件“exists.m4r”已经存在，是否覆盖？ | No" } },
         { "existing file, No", "$/out", "exists.m4r", TOutputFormat::M4r, { false }, {}, "",
             { "question: 目标文件已经存在 | 文件“exists.m4r”已经存在，是否覆盖？ | No" } },
         { "the source itself", nullptr, "song.mp3", TOutputFormat::Mp3, {}, {}, "",
             { "message: 输出文件不能是源文件本身，请另选输出文件。" } },
+        { "the source picked in the dialog", nullptr, "", TOutputFormat::Mp3, {}, { "$/link/song.mp3" }, "",
+            { "save: in '$/src/' name '' ext mp3", "message: 输出文件不能是源文件本身，请另选输出文件。" } },
+        { "a folder gone since, without a name", "$/gone", "", TOutputFormat::Mp3, {}, { "/x/y.mp3" },
+            "/x/y.mp3",
+            { "info: 目录不存在 | 目录不存在：$/gone，请重新选择输出目录。",
+                "save: in '' name '' ext mp3" } },
         { "the source through a linked folder", "$/link", "song", TOutputFormat::Mp3, {}, {}, "",
             { "message: 输出文件不能是源文件本身，请另选输出文件。" } },
     };
@@ -159,7 +156,7 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathFollowsFolderNameAndFileChecks)
         for (const std::string& file : c.files)
             dialogs->files.push_back(Expand(file));
 
-        EXPECT_EQ(group.ResolveOutputPath(c.format, source), Expand(c.expected));
+        EXPECT_EQ(group.ResolveOutputPath(c.format, { source }), Expand(c.expected));
         std::vector<std::string> boxes;
         for (const Box& box : dialogs->boxes) {
             boxes.push_back(Describe(box));
@@ -187,13 +184,13 @@ TEST_F(OutputGroupFrameTest, ASourceInTheProgramsDataFolderIsCutIntoTheMusicFold
     for (const char* recording :
         { "home/.local/share/qxzelvora/record.mp3", "home/.local/share/qxzelvora/sub/a.mp3" }) {
         SCOPED_TRACE(recording);
-        EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, dir.file(recording)),
+        EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, { dir.file(recording) }),
             dir.file("home/Music/[铃]record.mp3"));
         EXPECT_TRUE(fs::is_directory(dir.path() / "home/Music"));
     }
     // Beside it, or only named like it, is not inside it.
     fs::create_directories(dir.path() / "home/.local/share/qxzelvora2");
-    EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, dir.file("home/.local/share/qxzelvora2/a.mp3")),
+    EXPECT_EQ(group.ResolveOutputPath(TOutputFormat::Mp3, { dir.file("home/.local/share/qxzelvora2/a.mp3") }),
         dir.file("home/.local/share/qxzelvora2/[铃]record.mp3"));
     EXPECT_TRUE(dialogs->boxes.empty());
 }
@@ -203,7 +200,7 @@ TEST_F(OutputGroupFrameTest, ResolveOutputPathRaisesWhenTheSourceGivesNoFolder)
     Child<QLineEdit>("edtOutFileName")->setText(QStringLiteral("a.mp3"));
     const auto raised = [this](const std::string& sourceFile) {
         try {
-            group.ResolveOutputPath(TOutputFormat::Mp3, sourceFile);
+            group.ResolveOutputPath(TOutputFormat::Mp3, { sourceFile });
         } catch (const AppError& error) {
             return std::string(error.what());
         }
@@ -270,7 +267,7 @@ TEST_F(OutputGroupFrameTest, FolderEditFollowsTheRadiosAndTheSource)
 
 TEST_F(OutputGroupFrameTest, ExecuteAndFormatMenuAskForTheirFormat)
 {
-    QSignalSpy requests(&group, &TOutputGroup::cutRequested);
+    QSignalSpy requests(&group, &TOutputGroup::executeRequested);
     auto* execute = Child<QToolButton>("btnExecute");
     EXPECT_EQ(execute->text(), QStringLiteral("开始剪切"));
     EXPECT_EQ(execute->menu(), Child<QMenu>("pMenuOutputFormat"));
@@ -292,6 +289,22 @@ TEST_F(OutputGroupFrameTest, ExecuteAndFormatMenuAskForTheirFormat)
     EXPECT_EQ(formats, std::vector<F>({ F::Mp3, F::Mp3, F::M4r, F::M4r, F::Mp3, F::Mp3 }));
 }
 
+TEST_F(OutputGroupFrameTest, TheNameShowsTheExtensionOfTheChosenFormat)
+{
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    group.SetDefaultOutputName("/music/song.wma");
+    Child<QAction>("miM4r")->trigger();
+    EXPECT_EQ(name->text(), QStringLiteral("[铃]song.m4r"));
+    group.SetDefaultOutputName("/music/next.mp3");
+    EXPECT_EQ(name->text(), QStringLiteral("[铃]next.m4r"));
+    Child<QAction>("miMp3")->trigger();
+    EXPECT_EQ(name->text(), QStringLiteral("[铃]next.mp3"));
+    // A name of the user's own keeps its extension.
+    name->setText(QStringLiteral("ring.wav"));
+    Child<QAction>("miM4r")->trigger();
+    EXPECT_EQ(name->text(), QStringLiteral("ring.wav"));
+}
+
 TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)
 {
     const std::string ini = dir.file("config/qxzelvora.ini");
@@ -306,7 +319,7 @@ TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)
         group.SavePreferences(preferences);
     }
     TPreferenceDataModule preferences(ini);
-    TOutputGroup again;
+    TOutputGroup again { CutterSetup() };
     again.EnableForSource(true);
     again.LoadPreferences(preferences);
     EXPECT_TRUE(zvtest::Child<QRadioButton>(&again, "radioOutToUserDefine")->isChecked());
@@ -315,7 +328,7 @@ TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)
     EXPECT_TRUE(outDir->isEnabled());
     EXPECT_TRUE(zvtest::Child<QAction>(&again, "miM4r")->isChecked());
     EXPECT_EQ(zvtest::Child<QComboBox>(&again, "cbBitrate")->currentText(), "320");
-    QSignalSpy requests(&again, &TOutputGroup::cutRequested);
+    QSignalSpy requests(&again, &TOutputGroup::executeRequested);
     zvtest::Child<QToolButton>(&again, "btnExecute")->click();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].at(0).value<TOutputFormat>(), TOutputFormat::M4r);
@@ -323,7 +336,7 @@ TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)
     // Back to the source's folder: the folder stays for the next choice.
     zvtest::Child<QRadioButton>(&again, "radioOutAsSource")->click();
     again.SavePreferences(preferences);
-    TOutputGroup third;
+    TOutputGroup third { CutterSetup() };
     third.LoadPreferences(preferences);
     EXPECT_TRUE(zvtest::Child<QRadioButton>(&third, "radioOutAsSource")->isChecked());
     EXPECT_EQ(zvtest::Child<QLineEdit>(&third, "edtOutDir")->text().toStdString(), folder);
