@@ -123,7 +123,7 @@ void TMainForm::CreatePages()
     JoinnerFrame1 = Named(new TJoinnerFrame(TabSheet4), "JoinnerFrame1");
     auto* joinerLayout = new QVBoxLayout(TabSheet4);
     joinerLayout->setContentsMargins(0, 0, 0, 0);
-    joinerLayout->addWidget(JoinnerFrame1, 0, Qt::AlignLeft | Qt::AlignTop);
+    joinerLayout->addWidget(JoinnerFrame1);
     TabSheet2 = new QWidget;
     Memo1 = new QPlainTextEdit(HelpText(), TabSheet2);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -34,6 +34,21 @@ QString BoxText(const std::string& text)
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// The window a box or file dialog opens over, centred on it: the active one;
+// where nothing tells which is (no window manager, or focus elsewhere), the
+// modal dialog that runs, or else the program's main window.
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
+}
+
 } // namespace
 
 void TWidgetDialogs::message(const std::string& text)
@@ -43,15 +58,15 @@ void TWidgetDialogs::message(const std::string& text)
 
 void TWidgetDialogs::show(const std::string& caption, const std::string& text, DialogIcon icon)
 {
-    QMessageBox box(toQt(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok,
-        QApplication::activeWindow());
+    QMessageBox box(
+        toQt(icon), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok, DialogParent());
     box.exec();
 }
 
 bool TWidgetDialogs::question(const std::string& caption, const std::string& text, bool defaultYes)
 {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text),
-        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        QMessageBox::Yes | QMessageBox::No, DialogParent());
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -60,7 +75,7 @@ DialogReply TWidgetDialogs::questionOrCancel(
     const std::string& caption, const std::string& text, DialogReply defaultReply)
 {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
     box.setDefaultButton(defaultReply == DialogReply::Yes ? QMessageBox::Yes
             : defaultReply == DialogReply::No             ? QMessageBox::No
                                                           : QMessageBox::Cancel);
@@ -78,7 +93,7 @@ DialogReply TWidgetDialogs::questionOrCancel(
 std::string TWidgetDialogs::openFile(const std::string& title, const std::string& filter)
 {
     const QString file = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
+        DialogParent(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
     if (file.isEmpty())
         return {};
     m_lastFolder = QFileInfo(file).absolutePath();
@@ -88,7 +103,7 @@ std::string TWidgetDialogs::openFile(const std::string& title, const std::string
 std::vector<std::string> TWidgetDialogs::openFiles(const std::string& title, const std::string& filter)
 {
     const QStringList files = QFileDialog::getOpenFileNames(
-        QApplication::activeWindow(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
+        DialogParent(), QString::fromStdString(title), m_lastFolder, QtFileFilter(filter));
     if (files.isEmpty())
         return {};
     m_lastFolder = QFileInfo(files.constFirst()).absolutePath();
@@ -100,7 +115,7 @@ std::vector<std::string> TWidgetDialogs::openFiles(const std::string& title, con
 
 std::string TWidgetDialogs::saveFile(const SaveFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
+    QFileDialog dialog(DialogParent(), QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QtFileFilter(request.filter));
@@ -116,8 +131,7 @@ std::string TWidgetDialogs::saveFile(const SaveFileRequest& request)
 
 std::string TWidgetDialogs::chooseFolder(const std::string& text)
 {
-    return QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), QString::fromStdString(text), m_lastFolder)
+    return QFileDialog::getExistingDirectory(DialogParent(), QString::fromStdString(text), m_lastFolder)
         .toStdString();
 }
 

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -244,6 +245,43 @@ TEST_P(LabelFitTest, EveryWindowFitsItsTextsAtItsSmallestSize)
         }
         EXPECT_TRUE(faults.empty()) << w.name << " at " << window->width() << "x" << window->height() << ":"
                                     << Joined(faults);
+    }
+}
+
+// The cutter and joiner pages at larger windows: still no faults, and the
+// list, the waveform and the name boxes take the room.
+TEST_P(LabelFitTest, ThePagesGrowWithTheWindow)
+{
+    TCutterProgressForm progress;
+    const std::pair<int, std::vector<const char*>> pages[] = {
+        { 0, { "waveSource", "edtSourceFile", "edtOutFileName", "edtOutDir" } },
+        { 1, { "lvSourceFile", "edtOutFileName", "edtOutDir" } },
+    };
+    for (const auto& [page, growing] : pages) {
+        TMainForm window(progress);
+        Child<QTabWidget>(&window, QStringLiteral("JvPageControl1"))->setCurrentIndex(page);
+        window.show();
+        const QSize smallest = window.minimumSize().expandedTo(window.minimumSizeHint());
+        QWidget* tab = Child<QTabWidget>(&window, QStringLiteral("JvPageControl1"))->currentWidget();
+        std::map<std::string, int> smallestWidths;
+        for (const QSize size : { smallest, QSize(1000, 700), QSize(1300, 800) }) {
+            SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(size.width()) + "x"
+                + std::to_string(size.height()));
+            window.resize(size);
+            QApplication::processEvents();
+            const std::vector<std::string> faults = LayoutFaults(window);
+            EXPECT_EQ(Joined({ faults.begin(), faults.end() }), "");
+            const QWidget* frame = tab->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            EXPECT_EQ(frame->size(), tab->size()) << "the page fills its tab";
+            const int wider = size.width() - smallest.width();
+            for (const char* name : growing) {
+                const int width = Child<QWidget>(tab, name)->width();
+                if (size == smallest)
+                    smallestWidths[name] = width;
+                else
+                    EXPECT_GE(width, smallestWidths[name] + wider * 2 / 3) << name;
+            }
+        }
     }
 }
 

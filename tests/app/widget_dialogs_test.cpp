@@ -56,6 +56,29 @@ TEST(TWidgetDialogs, BoxesShowTheirCaptionTextAndIcon)
     EXPECT_EQ(seen.text, "第一行\n第二行\n第三行");
 }
 
+// With no active window (no window manager tells one), a box still opens
+// centred on the program's window rather than mid-screen.
+TEST(TWidgetDialogs, ABoxOpensCentredOnTheProgramsWindow)
+{
+    QWidget window;
+    window.setGeometry(60, 40, 500, 400);
+    window.show();
+    QApplication::setActiveWindow(nullptr);
+    TWidgetDialogs dialogs;
+    QWidget* parent = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        centre = box->frameGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.message("目标文件已经存在");
+    EXPECT_EQ(parent, &window);
+    EXPECT_LE((centre - window.frameGeometry().center()).manhattanLength(), 40);
+}
+
 TEST(TWidgetDialogs, QuestionsReturnTheAnswerAndKeepTheDefaultButton)
 {
     TWidgetDialogs dialogs;

@@ -13,9 +13,11 @@
 #include "base/stream_guard.h"
 #include "joiner/join_task.h"
 
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -94,11 +96,15 @@ protected:
     // the order dragged.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void CreateListButtons();
     void CreateOptionsGroup();
+    // Each control's place at the page's smallest size, which resizeEvent
+    // moves and widens from.
+    std::vector<std::pair<QWidget*, QRect>> m_smallestPlaces;
     void ConnectEvents();
 
     // The mix preview came to its end by itself.
