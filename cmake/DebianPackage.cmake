@@ -2,7 +2,8 @@
 # build folder (scripts/package.sh).
 set(CPACK_PACKAGE_NAME zelvora)
 set(CPACK_PACKAGE_VENDOR "Zelvora")
-set(CPACK_PACKAGE_CONTACT "Zelvora developers <zelvora@localhost>")
+set(CPACK_PACKAGE_CONTACT "Zelvora developers <zelvora@zelvora.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://zelvora.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ringtone maker: cut, join and record songs into ringtones")
 # Debian wants the long description in lines of at most 80 characters.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION

@@ -2,8 +2,8 @@
 # Installs the Debian 12 packages Zelvora needs to build, run and test,
 # skipping those already installed. Run as root or with sudo available.
 # "setup.sh fuzz" adds clang, which builds the fuzz targets; "setup.sh package"
-# adds what package.sh needs: dpkg-shlibdeps (dpkg-dev, which runs file) and
-# desktop-file-validate.
+# adds what package.sh needs: dpkg-shlibdeps (dpkg-dev, which runs file),
+# desktop-file-validate, lintian and appstreamcli.
 set -euo pipefail
 
 packages=(
@@ -19,7 +19,7 @@ packages=(
     gettext
 )
 [ "${1:-}" = fuzz ] && packages+=(clang)
-[ "${1:-}" = package ] && packages+=(dpkg-dev file desktop-file-utils)
+[ "${1:-}" = package ] && packages+=(dpkg-dev file desktop-file-utils lintian appstream)
 
 missing=()
 for p in "${packages[@]}"; do

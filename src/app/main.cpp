@@ -10,6 +10,7 @@
 #include "base/data_folder.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/program_version.h"
 #include "base/ui_language.h"
 #include "cutter/ui/cutter_frame.h"
 #include "effects/ui/equalizer_form.h"
@@ -23,8 +24,10 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,6 +68,11 @@ void CloseOnSignal(TMainForm& window)
 
 int main(int argc, char** argv)
 {
+    // Answered before the application starts, so it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "zelvora " << ProgramVersion << "\n";
+        return 0;
+    }
     // The decoders take longer to load than the windows to open: the first
     // file opens without waiting for them.
     zv::engine::loadDecodersInBackground();

@@ -4,6 +4,7 @@
 #include "app/widget_post.h"
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
+#include "base/program_version.h"
 #include "base/ui/dropped_files.h"
 #include "base/ui/widget_text.h"
 #include "controls/object_name.h"

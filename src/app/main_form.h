@@ -20,9 +20,6 @@ class TEqualizerForm;
 class TJoinnerFrame;
 class TPreferenceDataModule;
 
-// The version project() gives in CMakeLists.txt.
-inline constexpr const char* ProgramVersion = ZV_VERSION;
-
 class TMainForm : public QWidget {
     Q_OBJECT
 

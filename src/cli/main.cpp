@@ -6,6 +6,7 @@
 #include "base/app_error.h"
 #include "base/dialogs_service.h"
 #include "base/engine_session.h"
+#include "base/program_version.h"
 #include "base/terminal_dialogs.h"
 #include "base/translation.h"
 #include "base/ui_language.h"
@@ -55,6 +56,10 @@ std::string TerminalText(const std::string& text)
 // only play opens the default device.
 int Run(const std::vector<std::string>& args)
 {
+    if (args.size() == 1 && args.front() == "--version") {
+        std::cout << "zelvora-cli " << ProgramVersion << "\n";
+        return 0;
+    }
     if (WantsHelp(args)) {
         std::cout << UsageText();
         return 0;
