@@ -14,9 +14,10 @@
 // something plays zoomed in, the view pages on so the play line stays in
 // sight, until the user scrolls by hand; playing again or zooming has it
 // follow again. A ruler along the top labels the time at a step that suits
-// the zoom (time_ruler.h). The cut points show as handles at every level; dragging one asks for its point at
-// the millisecond under the mouse, with Shift at the nearest zero crossing
-// of the mono sum within ZeroCrossingReachMs.
+// the zoom (time_ruler.h). The cut points show as handles at every level;
+// dragging one asks for its point at the millisecond under the mouse, with
+// Shift at the nearest zero crossing of the mono sum within
+// ZeroCrossingReachMs.
 //
 // GUI thread only; the span peaks' results arrive through their poster.
 
