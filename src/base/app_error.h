@@ -13,3 +13,10 @@ public:
 private:
     int m_engineCode;
 };
+
+// The end of something the user chose to stop (a cut or a join cancelled):
+// its text says so, and it is told as a plain message, not as an error.
+class CancelledError : public AppError {
+public:
+    using AppError::AppError;
+};

@@ -1,5 +1,6 @@
 #include "base/error_report.h"
 
+#include "base/app_error.h"
 #include "base/dialogs_service.h"
 
 #include <exception>
@@ -35,6 +36,9 @@ bool ReportErrors(const std::function<bool()>& dispatch)
 {
     try {
         return dispatch();
+    } catch (const CancelledError& cancelled) {
+        Dialogs().message(cancelled.what());
+        return true;
     } catch (const std::exception& error) {
         ShowErrorReport(error.what());
         return true;

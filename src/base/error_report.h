@@ -10,8 +10,9 @@
 // is shown as it is.
 void ShowErrorReport(const std::string& text);
 
-// Runs dispatch; a std::exception escaping it is shown with ShowErrorReport
-// and the call counts as handled (true).
+// Runs dispatch; a std::exception escaping it is shown with ShowErrorReport,
+// a CancelledError as a plain message, and the call counts as handled
+// (true).
 bool ReportErrors(const std::function<bool()>& dispatch);
 
 // An event handler that reports its own errors: Qt's frames between a click

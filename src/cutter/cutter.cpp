@@ -36,6 +36,11 @@ std::optional<std::uint32_t> KnownLengthMs(ze::Handle channel)
     return static_cast<std::uint32_t>(std::min(ms, double { std::numeric_limits<std::uint32_t>::max() }));
 }
 
+// The interface is serviced at least this often in seconds of output, a few
+// tens of milliseconds of work, so that a Cancel is seen also where a whole
+// percent of a long segment takes seconds.
+constexpr double ServiceEverySeconds = 1;
+
 [[noreturn]] void FailStartBeyondRealEnd(std::uint32_t realEndMs)
 {
     throw AppError(
@@ -163,7 +168,11 @@ void TCutter::Execute(
     m_host.ShowProgress();
 
     EarlyEndNote.clear();
-    EncodeSegment(tempo.get(), points, *job, bitrate, format);
+    try {
+        EncodeSegment(tempo.get(), points, *job, bitrate, format);
+    } catch (const TJobCancelled&) {
+        throw CancelledError(Tr("剪切已取消。"));
+    }
 
     // The windows stay disabled until the question is answered, but nothing
     // stands behind it.
@@ -228,7 +237,9 @@ void TCutter::EncodeSegment(
         FailWithEngineError(Tr("无法启动编码器，输出文件没有写成"));
 
     const std::int64_t total = static_cast<std::int64_t>(endBytes) - static_cast<std::int64_t>(startBytes);
+    const auto serviceBytes = static_cast<std::int64_t>(ze::channelSeconds2Bytes(tempo, ServiceEverySeconds));
     std::int64_t done = 0;
+    std::int64_t servicedAt = 0;
     bool encoderAlive = true;
     while (ze::channelIsActive(tempo) != ze::Activity::Stopped) {
         DecodeEffects.UpdateBlock(startBytes + static_cast<std::uint64_t>(done));
@@ -243,11 +254,15 @@ void TCutter::EncodeSegment(
             break;
         done += got;
         const int percent = static_cast<int>(done * 100 / total);
-        if (percent > m_host.GetProgress()) {
-            m_host.SetProgress(percent);
+        const bool further = percent > m_host.GetProgress();
+        if (further || done - servicedAt >= serviceBytes) {
+            servicedAt = done;
+            if (further)
+                m_host.SetProgress(percent);
             m_host.ProcessEvents();
-            // Asking costs a system call: once per percent is soon enough
-            // to stop decoding for an encoder that died.
+            // Asking costs a system call: as often as the interface is
+            // serviced is soon enough to stop decoding for an encoder that
+            // died.
             if (!ze::encodeIsActive(encoder.Get())) {
                 encoderAlive = false;
                 break;

@@ -50,7 +50,8 @@ public:
     // Cuts points to outputPath in format at bitrate kbit/s; an M4R is AAC in
     // MP4 under the ".m4r" extension. An output that is the source itself
     // (through any link or path) is refused. Throws AppError on any failure,
-    // after restoring the windows; the output path is then exactly as before.
+    // CancelledError when the host cancelled the cut, after restoring the
+    // windows; the output path is then exactly as before.
     // On success the file is complete, checked, and the completion question
     // was asked; a source that ends before the end point gives the part up to
     // its end (see EarlyEndNote), one that ends at or before the start point

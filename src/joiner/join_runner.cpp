@@ -1,5 +1,6 @@
 #include "joiner/join_runner.h"
 
+#include "base/app_error.h"
 #include "base/translation.h"
 #include "jobs/job_host.h"
 #include "jobs/job_host_restorer.h"
@@ -26,7 +27,11 @@ void TJoinRunner::Run(const TJoinTask& task, const std::string& output, int bitr
     m_joiner.OnProgress = [this, totalSeconds](double seconds) { ShowProgress(seconds, totalSeconds); };
     m_joiner.Bitrate = bitrate;
     m_joiner.Setup(task);
-    m_joiner.Join(output);
+    try {
+        m_joiner.Join(output);
+    } catch (const TJobCancelled&) {
+        throw CancelledError(Tr("合并已取消。"));
+    }
 
     // Nothing stands behind the question.
     m_host.HideProgress();

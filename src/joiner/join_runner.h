@@ -23,7 +23,8 @@ public:
     // Joins the task into output at bitrate kbit/s, the progress counting
     // towards totalSeconds of mix (none shown for 0), closes the progress
     // window, then offers to show the file. Throws AppError when the join
-    // fails; the windows are back then and nothing is asked.
+    // fails, CancelledError when the host cancelled it; the windows are back
+    // then and nothing is asked.
     void Run(const TJoinTask& task, const std::string& output, int bitrate, double totalSeconds);
     // seconds of mix written so far of totalSeconds; services the interface
     // when the whole percentage shown changes, and at least every

@@ -82,6 +82,8 @@ void TCutterFrame::CreateHelpers()
             *waveSource },
         m_post, std::move(steps));
     waveSource->SetPlayPosition([this] { return SourcePlayer ? SourcePlayer->PositionMs() : 0; });
+    m_previewPlayLine = std::make_unique<TPreviewPlayLine>(
+        *waveSource, *lbCurrentTime, *timerMain, [this] { m_sourcePlayback->ShowPlayerPosition(); });
     const auto zoom = [this](double factor) {
         return [this, factor] {
             if (SourcePlayer)
@@ -243,6 +245,7 @@ void TCutterFrame::btnSourcePlayClick()
 void TCutterFrame::StartSourcePlayback()
 {
     StopSegmentPreview();
+    waveSource->FollowPlayback();
     m_sourcePlayback->Play();
 }
 
@@ -262,7 +265,7 @@ void TCutterFrame::timerMainTimer()
 {
     m_sourcePlayback->ShowPlayerPosition();
     // Zoomed in, the position moves between the main slider's pixels.
-    waveSource->update();
+    waveSource->ShowPlayLine();
 }
 
 void TCutterFrame::btnSegPlayClick()
@@ -284,6 +287,7 @@ void TCutterFrame::StartSegmentPreview()
     if (!points || SegmentPlayer->Playing())
         return;
     m_segmentPreview->Play(*points);
+    m_previewPlayLine->Start([this] { return SegmentPlayer.get(); });
 }
 
 void TCutterFrame::StartEffectPreview()
@@ -296,6 +300,7 @@ void TCutterFrame::StartEffectPreview()
     StopSegmentPreview();
     PauseSourcePlayback();
     m_effectPreview->Play(*points);
+    m_previewPlayLine->Start([this] { return EffectPlayer.get(); });
 }
 
 bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,7 @@
 #include "cutter/ui/cut_point_edits.h"
 #include "cutter/ui/cutter_source.h"
 #include "cutter/ui/effect_preview.h"
+#include "cutter/ui/preview_play_line.h"
 #include "cutter/ui/segment_preview.h"
 #include "cutter/ui/source_playback.h"
 #include "jobs/output_format.h"
@@ -243,5 +244,6 @@ private:
     std::unique_ptr<TCutPointEdits> m_points;
     std::unique_ptr<TSegmentPreview> m_segmentPreview;
     std::unique_ptr<TEffectPreview> m_effectPreview;
+    std::unique_ptr<TPreviewPlayLine> m_previewPlayLine;
     std::unique_ptr<TCutterSource> m_source;
 };

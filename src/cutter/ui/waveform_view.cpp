@@ -35,7 +35,10 @@ TWaveformView::TWaveformView(TMultiSliderTrackbar& trackBar, QWidget* parent)
     setMouseTracking(true);
     m_scrollBar->hide();
     m_scrollBar->setCursor(Qt::ArrowCursor);
+    // The view's own changes set the bar with its signals blocked: a value
+    // that arrives here is the user's.
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        ScrolledByHand();
         m_zoom.ScrollTo(static_cast<std::int64_t>(std::llround(value * m_zoom.FramesPerPixel())));
         ZoomChanged();
     });
@@ -54,9 +57,42 @@ void TWaveformView::SetPeaks(std::unique_ptr<TWaveformPeaks> peaks,
     m_endMs.reset();
     m_dragging.reset();
     m_snapSpan.reset();
+    m_previewMs.reset();
+    m_following = true;
     SyncScale();
     m_zoom.Fit();
     ZoomChanged();
+}
+
+void TWaveformView::SetPreviewPosition(std::optional<std::uint32_t> ms)
+{
+    if (ms && !m_previewMs)
+        m_following = true;
+    m_previewMs = ms;
+    ShowPlayLine();
+}
+
+std::optional<std::uint32_t> TWaveformView::PlayLineMs() const
+{
+    if (m_previewMs)
+        return m_previewMs;
+    if (m_positionMs)
+        return m_positionMs();
+    return std::nullopt;
+}
+
+void TWaveformView::ShowPlayLine()
+{
+    if (const std::optional<std::uint32_t> ms = PlayLineMs();
+        ms && m_following && m_peaks && !m_zoom.Fitted()) {
+        const std::int64_t frame = MsToFrame(*ms);
+        const int x = m_zoom.PixelOf(frame);
+        if (x < 0 || x >= m_zoom.Width()) {
+            m_zoom.ScrollTo(frame);
+            ZoomChanged();
+        }
+    }
+    update();
 }
 
 void TWaveformView::TakeSpanPeaks(const TWaveformSpanPeaks::TPeaks& peaks)
@@ -89,12 +125,14 @@ void TWaveformView::ZoomAroundMs(std::uint32_t ms, double factor)
     if (!m_peaks)
         return;
     SyncScale();
+    m_following = true;
     m_zoom.ZoomAround(MsToFrame(ms), factor);
     ZoomChanged();
 }
 
 void TWaveformView::Fit()
 {
+    m_following = true;
     m_zoom.Fit();
     ZoomChanged();
 }
@@ -266,10 +304,12 @@ void TWaveformView::wheelEvent(QWheelEvent* event)
     const int notches = delta.y() != 0 ? delta.y() : delta.x();
     if (event->modifiers() & Qt::ControlModifier) {
         SyncScale();
+        m_following = true;
         m_zoom.ZoomAt(
             static_cast<int>(event->position().x()) - SlotLeft(), std::pow(NotchFactor, notches / 120.0));
         ZoomChanged();
     } else if (!m_zoom.Fitted()) {
+        ScrolledByHand();
         m_zoom.ScrollBy(-static_cast<std::int64_t>(notches) * m_zoom.Width() / PanPartsPerStrip / 120);
         ZoomChanged();
     } else {

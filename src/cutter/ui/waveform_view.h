@@ -10,10 +10,14 @@
 // sample a pixel: the wheel and the scroll bar along its bottom pan, a band
 // there marks the visible span on the track bar's scale, the whole-file peaks
 // stand in until the span's own (decoded on the peaks thread) arrive, and a
-// click asks for the play position at the millisecond under it. The cut
-// points show as handles at every level; dragging one asks for its point at
-// the millisecond under the mouse, with Shift at the nearest zero crossing
-// of the mono sum within ZeroCrossingReachMs.
+// click asks for the play position at the millisecond under it. While
+// something plays zoomed in, the view pages on so the play line stays in
+// sight, until the user scrolls by hand; playing again or zooming has it
+// follow again. A ruler along the top labels the time at a step that suits
+// the zoom (time_ruler.h). The cut points show as handles at every level;
+// dragging one asks for its point at the millisecond under the mouse, with
+// Shift at the nearest zero crossing of the mono sum within
+// ZeroCrossingReachMs.
 //
 // GUI thread only; the span peaks' results arrive through their poster.
 
@@ -51,6 +55,19 @@ public:
     void SetCutPoints(std::uint32_t startMs, std::uint32_t endMs);
     // Where the play position stands when zoomed in.
     void SetPlayPosition(std::function<std::uint32_t()> positionMs) { m_positionMs = std::move(positionMs); }
+    // Where a preview plays, drawn at every zoom in place of the play
+    // position and followed as ShowPlayLine does; none once it stops. A
+    // preview starting counts as playback starting.
+    void SetPreviewPosition(std::optional<std::uint32_t> ms);
+    // Playback started: the view follows the play line again.
+    void FollowPlayback() { m_following = true; }
+    // A tick of the sound that plays: zoomed in and following, the view
+    // pages on when the play line has left it (the line then stands at its
+    // left edge); then repaints.
+    void ShowPlayLine();
+    // False once the user scrolled by hand since playback started or the
+    // zoom changed.
+    bool Following() const { return m_following; }
 
     // factor times as many pixels to a millisecond (below 1 zooms out),
     // around ms: where it shows, it stays there, elsewhere it comes to the
@@ -89,6 +106,13 @@ private:
     void PaintFitted(QPainter& painter, const QRect& inside);
     void PaintZoomed(QPainter& painter, const QRect& inside);
     void PaintMarkers(QPainter& painter, const QRect& inside);
+    // The ruler in strip, on the current zoom's scale.
+    void PaintRuler(QPainter& painter, const QRect& strip);
+    int RulerHeight() const;
+    // The preview's position, else the play position; none without either.
+    std::optional<std::uint32_t> PlayLineMs() const;
+    // The user moved the view by hand.
+    void ScrolledByHand() { m_following = false; }
     // The frames the current zoom's pixels cover, when the whole-file
     // buckets are too coarse for them.
     std::optional<TWaveformSpanPeaks::TSpan> WantedSpan() const;
@@ -111,6 +135,8 @@ private:
     std::optional<std::uint32_t> m_startMs;
     std::optional<std::uint32_t> m_endMs;
     std::function<std::uint32_t()> m_positionMs;
+    std::optional<std::uint32_t> m_previewMs;
+    bool m_following = true;
     std::optional<TMarker> m_dragging;
     // The samples asked for to snap m_snapMarker, centred on m_snapCentre;
     // a result for any other span is stale.

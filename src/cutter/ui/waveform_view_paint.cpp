@@ -1,11 +1,14 @@
-// The waveform view's picture: the whole file fitted to the strip, or the
-// zoomed span, the cut range in its colour, the play position, the handles
-// and the band marking the visible span.
+// The waveform view's picture: the time ruler, the whole file fitted to the
+// strip or the zoomed span, the cut range in its colour, the play line, the
+// handles and the band marking the visible span.
 #include "cutter/ui/waveform_view.h"
 
 #include "controls/multi_slider_trackbar.h"
+#include "cutter/time_ruler.h"
 #include "cutter/ui/source_time_scale.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -20,6 +23,11 @@ const QColor MarkerColor(20, 120, 60);
 const QColor SpanColor(230, 150, 30);
 
 constexpr int FlagSize = 7;
+// The ruler's labels: their size, their room beyond the text, and the
+// ticks' length.
+constexpr int RulerFontPixels = 10;
+constexpr int RulerLabelSpace = 10;
+constexpr int RulerTick = 4;
 // The band marking the visible span, above the scroll bar.
 constexpr int SpanBandHeight = 3;
 
@@ -35,6 +43,9 @@ void TWaveformView::paintEvent(QPaintEvent*)
         return;
     SyncScale();
     QRect inside = rect().adjusted(1, 1, -1, -1);
+    const QRect strip(inside.left(), inside.top(), inside.width(), RulerHeight());
+    PaintRuler(painter, strip);
+    inside.setTop(strip.bottom() + 1);
     if (m_zoom.Fitted()) {
         PaintFitted(painter, inside);
     } else {
@@ -77,7 +88,8 @@ void TWaveformView::PaintFitted(QPainter& painter, const QRect& inside)
         }
     }
 
-    const int position = left + m_trackBar.GetSliderPosition(SliderNumber_Main);
+    const int position
+        = m_previewMs ? MsToX(*m_previewMs) : left + m_trackBar.GetSliderPosition(SliderNumber_Main);
     painter.setPen(PositionColor);
     painter.drawLine(position, inside.top(), position, inside.bottom());
 }
@@ -134,8 +146,8 @@ void TWaveformView::PaintZoomed(QPainter& painter, const QRect& inside)
         painter.drawLine(QPointF(x + 0.5, top), QPointF(x + 0.5, std::max(y(low), top + 1)));
     }
 
-    if (m_positionMs) {
-        const int position = MsToX(m_positionMs());
+    if (const std::optional<std::uint32_t> playLine = PlayLineMs()) {
+        const int position = MsToX(*playLine);
         if (position >= left && position < left + width) {
             painter.setPen(PositionColor);
             painter.drawLine(position, inside.top(), position, inside.bottom());
@@ -170,5 +182,46 @@ void TWaveformView::PaintMarkers(QPainter& painter, const QRect& inside)
         painter.setBrush(MarkerColor);
         painter.drawPolygon(flag, 3);
         painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+}
+
+int TWaveformView::RulerHeight() const
+{
+    QFont small = font();
+    small.setPixelSize(RulerFontPixels);
+    return QFontMetrics(small).height() + 2;
+}
+
+void TWaveformView::PaintRuler(QPainter& painter, const QRect& strip)
+{
+    painter.fillRect(strip, palette().color(QPalette::Window));
+    painter.setPen(m_trackBar.BarBorderColor());
+    painter.drawLine(strip.bottomLeft(), strip.bottomRight());
+    if (m_rate <= 0 || m_lengthMs == 0)
+        return;
+    QFont small = font();
+    small.setPixelSize(RulerFontPixels);
+    painter.setFont(small);
+    const QFontMetrics metrics(small);
+    const int wholeGap = metrics.horizontalAdvance(QStringLiteral("00:00")) + RulerLabelSpace;
+    const int fractionGap = metrics.horizontalAdvance(QStringLiteral("00:00.000")) + RulerLabelSpace;
+    const double msPerPixel = m_zoom.FramesPerPixel() * 1000 / m_rate;
+    const std::uint32_t step = RulerStepMs(msPerPixel, wholeGap, fractionGap);
+    const int left = SlotLeft();
+    const int right = left + m_zoom.Width();
+    const std::uint32_t firstMs = FrameToMs(m_zoom.FirstFrame());
+    const std::uint32_t lastMs = FrameToMs(m_zoom.FrameAt(m_zoom.Width()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    const std::uint64_t from = (std::uint64_t { firstMs } + step - 1) / step * step;
+    for (std::uint64_t ms = from; ms <= lastMs; ms += step) {
+        const int x = MsToX(static_cast<std::uint32_t>(ms));
+        if (x < left || x > right)
+            continue;
+        painter.drawLine(x, strip.bottom() - RulerTick, x, strip.bottom());
+        const QString label = QString::fromStdString(RulerLabel(static_cast<std::uint32_t>(ms), step));
+        // A label that would run past the strip's end is left out; its
+        // tick still shows.
+        if (x + 2 + metrics.horizontalAdvance(label) <= strip.right())
+            painter.drawText(QPoint(x + 2, strip.top() + 1 + metrics.ascent()), label);
     }
 }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyle>
 #include <algorithm>
 
@@ -14,6 +15,7 @@ TCutterProgressForm::TCutterProgressForm(QWidget* parent)
     , lbPercent(new QLabel(QStringLiteral("0%"), this))
     , Image1(new QLabel(this))
     , ProgressBar1(new QProgressBar(this))
+    , btnCancel(new QPushButton(QTr("取消"), this))
 {
     setWindowTitle(QTr("正在剪切"));
     setFixedSize(339, 153);
@@ -30,6 +32,12 @@ TCutterProgressForm::TCutterProgressForm(QWidget* parent)
     ProgressBar1->setGeometry(24, 88, 289, 17);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setTextVisible(false);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Right-aligned under the bar; a longer caption grows to the left.
+    const int width = std::max(80, btnCancel->sizeHint().width());
+    btnCancel->setGeometry(313 - width, 116, width, 28);
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     SetProgress(0);
 }
 
@@ -48,6 +56,8 @@ void TCutterProgressForm::SetTexts(const QString& caption, const QString& text)
 
 void TCutterProgressForm::ShowCentredOn(QWidget* parent)
 {
+    m_cancelRequested = false;
+    btnCancel->setEnabled(true);
     show();
     // Centred by the frame, which the window system gives it only once shown.
     if (parent) {
@@ -56,10 +66,14 @@ void TCutterProgressForm::ShowCentredOn(QWidget* parent)
         move(frame.topLeft());
     }
     raise();
+    activateWindow();
+    btnCancel->setFocus();
 }
 
 void TCutterProgressForm::reject()
 {
+    m_cancelRequested = true;
+    btnCancel->setEnabled(false);
 }
 
 void TCutterProgressForm::closeEvent(QCloseEvent* event)

@@ -1,12 +1,14 @@
 #pragma once
 // The progress window of a cut or a join: stays on top, has no close button
-// and is not modal, so the job's loop keeps running while it shows. GUI
-// thread only.
+// and is not modal, so the job's loop keeps running while it shows. Its
+// Cancel button, or Esc, asks the job to stop; the job's host looks for that
+// whenever it services the interface. GUI thread only.
 
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TCutterProgressForm : public QDialog {
     Q_OBJECT
@@ -18,10 +20,14 @@ public:
     void SetProgress(int percent);
     int GetProgress() const { return m_progress; }
     void SetTexts(const QString& caption, const QString& text);
-    // Shows the window, not modal, centred on parent (or where it is without one).
+    // Shows the window, not modal, centred on parent (or where it is without
+    // one), active so that Esc reaches it, with no Cancel asked for yet.
     void ShowCentredOn(QWidget* parent);
+    // True once Cancel was clicked or Esc pressed since the window showed.
+    bool CancelRequested() const { return m_cancelRequested; }
 
-    void reject() override; // Escape must not hide it while a job runs
+    // Esc: Cancel, without hiding the window while the job winds down.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -31,5 +37,7 @@ private:
     QLabel* lbPercent;
     QLabel* Image1;
     QProgressBar* ProgressBar1;
+    QPushButton* btnCancel;
     int m_progress = 0;
+    bool m_cancelRequested = false;
 };

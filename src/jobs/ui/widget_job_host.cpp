@@ -63,6 +63,8 @@ void TWidgetJobHost::SetWindowsEnabled(bool enabled)
 void TWidgetJobHost::ProcessEvents()
 {
     QCoreApplication::processEvents();
+    if (m_progressForm.isVisible() && m_progressForm.CancelRequested())
+        CancelJob();
 }
 
 bool TWidgetJobHost::AskShowFile(const std::string& caption, const std::string& text)

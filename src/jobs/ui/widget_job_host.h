@@ -31,6 +31,7 @@ public:
     void HideProgress() override;
     void DisableWindows() override;
     void EnableWindows() override;
+    // Throws TJobCancelled once the progress window's Cancel was asked for.
     void ProcessEvents() override;
     // Yes/No with Yes as the default.
     bool AskShowFile(const std::string& caption, const std::string& text) override;

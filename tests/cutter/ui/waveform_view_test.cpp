@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zvtest;
@@ -259,6 +260,65 @@ TEST_F(WaveformViewTest, DraggingAHandleSetsItsPointAndWithShiftSnapsToAZeroCros
     Drag(Bar()->MarginLeft() + 5, Qt::NoModifier);
     QTest::mouseRelease(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->MarginLeft() + 5, 30));
     EXPECT_EQ(Child<QLineEdit>("edtEndPoint")->text(), "00:05.013") << "a millisecond after the start";
+}
+
+// What users met: zoomed in, the play line left the view and never came back.
+TEST_F(WaveformViewTest, PlayingZoomedInThePagesFollowThePlayLineUntilTheUserScrolls)
+{
+    frame.show();
+    LoadLoudThenQuiet("song.wav", 15);
+    auto* scrollBar = Wave()->findChild<QScrollBar*>();
+    const auto inView = [&] {
+        const std::int64_t frame8k = this->frame.SourcePlayer->PositionMs() * std::int64_t { 8 };
+        const TWaveformZoom& zoom = Wave()->Zoom();
+        return frame8k >= zoom.FirstFrame() && frame8k < zoom.FrameAt(zoom.Width());
+    };
+    // About 0.4 s in view: the line crosses it in well under a second.
+    Wave()->ZoomAroundMs(500, 75);
+    const std::int64_t firstPage = Wave()->Zoom().FirstFrame();
+    QTest::mouseClick(Child<QToolButton>("btnSourcePlay"), Qt::LeftButton);
+
+    int pages = 0;
+    std::int64_t page = firstPage;
+    while (pages < 3) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Wave()->Zoom().FirstFrame() != page; }, 5000))
+            << "no new page after " << pages;
+        page = Wave()->Zoom().FirstFrame();
+        EXPECT_TRUE(inView()) << "a new page starts at the play line";
+        ++pages;
+    }
+    EXPECT_GT(page, firstPage);
+
+    struct HandScroll {
+        const char* what;
+        std::function<void()> scroll;
+    };
+    const HandScroll scrolls[] = {
+        { "the wheel", [&] { Wheel(Bar()->MarginLeft() + 100, 4, Qt::NoModifier); } },
+        { "the scroll bar", [&] { scrollBar->setValue(scrollBar->value() - scrollBar->pageStep()); } },
+    };
+    for (const HandScroll& hand : scrolls) {
+        SCOPED_TRACE(hand.what);
+        hand.scroll();
+        EXPECT_FALSE(Wave()->Following());
+        const std::int64_t kept = Wave()->Zoom().FirstFrame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !inView(); }, 5000));
+        // Two of timerMain's ticks with the line out of view.
+        QTest::qWait(450);
+        EXPECT_EQ(Wave()->Zoom().FirstFrame(), kept) << "the view stays where the user put it";
+        // Playing again follows again.
+        QTest::mouseClick(Child<QToolButton>("btnSourcePlay"), Qt::LeftButton);
+        QTest::mouseClick(Child<QToolButton>("btnSourcePlay"), Qt::LeftButton);
+        ASSERT_TRUE(frame.SourcePlayer->Playing());
+        EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
+    }
+
+    // So does zooming.
+    Wheel(Bar()->MarginLeft() + 100, 4, Qt::NoModifier);
+    ASSERT_FALSE(Wave()->Following());
+    Wheel(Bar()->MarginLeft() + 100, 1, Qt::ControlModifier);
+    EXPECT_TRUE(Wave()->Following());
+    EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
 }
 
 } // namespace

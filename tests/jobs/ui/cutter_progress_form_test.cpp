@@ -41,9 +41,14 @@ TEST(CutterProgressFormTest, StaysOnTopWithoutCloseButtonAndCannotBeDismissed)
     EXPECT_FALSE(form.isModal());
     EXPECT_LE((form.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 1);
 
+    EXPECT_FALSE(form.CancelRequested());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &escape);
     form.close();
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.isVisible()) << "it stays until the job has wound down";
+    EXPECT_TRUE(form.CancelRequested()) << "Esc asks the job to stop";
+    form.hide();
+    form.ShowCentredOn(&main);
+    EXPECT_FALSE(form.CancelRequested()) << "the next job starts afresh";
     form.hide();
 }
