@@ -53,14 +53,13 @@ TEST(ProgramVersion, EveryPlaceTellsTheSameVersion)
         << aboutTexts.join(" | ").toStdString();
 
     const std::string build = binDir() + "/..";
-    EXPECT_EQ(Found(ReadAll(build + "/CPackConfig.cmake"), R"(set\(CPACK_PACKAGE_VERSION "([^"]+)"\))"),
+    EXPECT_EQ(Found(ReadAll(build + "/CPackConfig.cmake"), R"re(set\(CPACK_PACKAGE_VERSION "([^"]+)"\))re"),
         version);
     EXPECT_EQ(
-        Found(ReadAll(std::string(ZV_SOURCE_DIR) + "/data/package/changelog"), R"(^zelvora \(([^)]+)\))"),
+        Found(ReadAll(std::string(ZV_SOURCE_DIR) + "/data/package/changelog"), R"re(^zelvora \(([^)]+)\))re"),
         version);
-    EXPECT_EQ(Found(
-        ReadAll(build + "/data/package/org.zelvora.zelvora.metainfo.xml"), R"(<release version="([^"]+)") "),
-        version);
+    const std::string metainfo = ReadAll(build + "/data/package/org.zelvora.zelvora.metainfo.xml");
+    EXPECT_EQ(Found(metainfo, R"re(<release version="([^"]+)")re"), version);
 }
 
 } // namespace
