@@ -12,8 +12,9 @@
 // stand in until the span's own (decoded on the peaks thread) arrive, and a
 // click asks for the play position at the millisecond under it. The cut
 // points show as handles at every level; dragging one asks for its point at
-// the millisecond under the mouse, with Shift at the nearest zero crossing
-// of the mono sum within ZeroCrossingReachMs.
+// the millisecond under the mouse, with Shift at the quietest millisecond
+// of the mono sum within SnapReachMs (QuietestMillisecond). A click takes the
+// keyboard focus, so the page's keys work from here.
 //
 // GUI thread only; the span peaks' results arrive through their poster.
 
@@ -69,6 +70,9 @@ signals:
     void ClickedAtMs(std::uint32_t ms);
     // A handle dragged to ms, within the source.
     void MarkerDragged(TMarker marker, std::uint32_t ms);
+    // A drag of a handle ended where its last MarkerDragged put it (with
+    // Shift, once the snap is there).
+    void MarkerReleased();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,8 +116,8 @@ private:
     std::optional<std::uint32_t> m_endMs;
     std::function<std::uint32_t()> m_positionMs;
     std::optional<TMarker> m_dragging;
-    // The samples asked for to snap m_snapMarker, centred on m_snapCentre;
-    // a result for any other span is stale.
+    // The samples asked for to snap m_snapMarker, dropped at frame
+    // m_snapCentre; a result for any other span is stale.
     std::optional<TWaveformSpanPeaks::TSpan> m_snapSpan;
     TMarker m_snapMarker = TMarker::Start;
     std::int64_t m_snapCentre = 0;
