@@ -131,7 +131,24 @@ std::string TOutputGroup::ResolveOutputPath(TOutputFormat format, const std::str
 void TOutputGroup::SetDefaultOutputName(const std::string& sourcePath)
 {
     const std::string fileName = std::filesystem::path(sourcePath).filename().string();
-    edtOutFileName->setText(fileName.empty() ? QString() : QTr("[铃]%s", ChangeFileExt(fileName, ".mp3")));
+    edtOutFileName->setText(fileName.empty()
+            ? QString()
+            : QTr("[铃]%s", ChangeFileExt(fileName, std::string(".") + FormatExtension(m_format))));
+}
+
+void TOutputGroup::SetFormat(TOutputFormat format)
+{
+    m_format = format;
+    ShowFormatExtension();
+}
+
+void TOutputGroup::ShowFormatExtension()
+{
+    const std::string name = edtOutFileName->text().toStdString();
+    const std::string extension = LowerFileExt(name);
+    const std::string wanted = std::string(".") + FormatExtension(m_format);
+    if ((extension == ".mp3" || extension == ".m4r") && extension != wanted)
+        edtOutFileName->setText(QString::fromStdString(ChangeFileExt(name, wanted)));
 }
 
 void TOutputGroup::EnableForSource(bool loaded)
@@ -160,13 +177,13 @@ void TOutputGroup::btnExecuteClick()
 
 void TOutputGroup::miMp3Click()
 {
-    m_format = TOutputFormat::Mp3;
+    SetFormat(TOutputFormat::Mp3);
     emit cutRequested(TOutputFormat::Mp3);
 }
 
 void TOutputGroup::miM4rClick()
 {
-    m_format = TOutputFormat::M4r;
+    SetFormat(TOutputFormat::M4r);
     emit cutRequested(TOutputFormat::M4r);
 }
 
@@ -198,8 +215,8 @@ void TOutputGroup::LoadPreferences(TPreferenceDataModule& preferences)
 {
     m_folder->Restore(preferences.ReadPrefInteger(OutToUserDefinePreference, 0) != 0,
         preferences.ReadPrefString(OutDirPreference, ""));
-    m_format
-        = preferences.ReadPrefInteger(FormatPreference, 0) == 1 ? TOutputFormat::M4r : TOutputFormat::Mp3;
+    SetFormat(
+        preferences.ReadPrefInteger(FormatPreference, 0) == 1 ? TOutputFormat::M4r : TOutputFormat::Mp3);
     (m_format == TOutputFormat::M4r ? miM4r : miMp3)->setChecked(true);
     cbBitrate->SelectBitrate(preferences.ReadPrefInteger(BitratePreference, DefaultBitrate));
 }

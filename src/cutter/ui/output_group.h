@@ -35,7 +35,8 @@ public:
     // source and sourceFile is empty or has no folder.
     std::string ResolveOutputPath(TOutputFormat format, const std::string& sourceFile) const;
     int SelectedBitrate() const { return cbBitrate->SelectedBitrate(); }
-    // Names the output after the source: "[铃]song.mp3" for /music/song.wma.
+    // Names the output after the source: "[铃]song.mp3" for /music/song.wma,
+    // "[铃]song.m4r" while the format is M4R.
     void SetDefaultOutputName(const std::string& sourcePath);
     // Enables the group's controls while a source is loaded; the folder edit
     // then only while the chosen folder is.
@@ -58,6 +59,12 @@ protected:
 private:
     void CreateControls();
     void ConnectEvents();
+
+    // The format a click cuts to, and the name's extension after it.
+    void SetFormat(TOutputFormat format);
+    // A name ending in one format's extension gets the chosen format's, so
+    // the box shows what will be written; any other name stays as typed.
+    void ShowFormatExtension();
 
     void btnExecuteClick();
     void miMp3Click();

@@ -234,6 +234,39 @@ TEST_F(OutputGroupFrameTest, BitrateAndDefaultName)
     }
 }
 
+// The name box shows the extension that will be written: a name ending in
+// one format's extension follows the format chosen; other names stay as
+// typed (the cut adds the format's extension to them).
+TEST_F(OutputGroupFrameTest, TheNameShowsTheExtensionOfTheFormatChosen)
+{
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    struct Case {
+        const char* typed; // none: the name after the source song.wma
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { nullptr, "miM4r", "[铃]song.m4r" },
+        { nullptr, "miMp3", "[铃]song.mp3" },
+        { "ring.MP3", "miM4r", "ring.m4r" },
+        { "ring.m4r", "miM4r", "ring.m4r" },
+        { "ring.M4R", "miMp3", "ring.mp3" },
+        { "a.wav", "miM4r", "a.wav" },
+        { "ring", "miM4r", "ring" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (c.typed)
+            name->setText(QString::fromUtf8(c.typed));
+        else
+            group.SetDefaultOutputName("/music/song.wma");
+        Child<QAction>(c.format)->trigger();
+        EXPECT_EQ(name->text().toStdString(), c.shown);
+    }
+    group.SetDefaultOutputName("/music/other.wma");
+    EXPECT_EQ(name->text().toStdString(), "[铃]other.m4r") << "named after the source in the chosen format";
+}
+
 TEST_F(OutputGroupFrameTest, FolderEditFollowsTheRadiosAndTheSource)
 {
     const char* controls[]
