@@ -101,12 +101,14 @@ TEST_F(CutterKeysTest, ThePageKeysWorkFromEachFocusExceptInATextBoxBeingEdited)
             [&] {
                 Type("edtStartPoint", "1.5", Qt::Key_Return);
                 EXPECT_EQ(Start(), "00:01.500");
+                EXPECT_EQ(QApplication::focusWidget(), Wave());
             },
             true },
         { "a time box after Esc",
             [&] {
                 Type("edtStartPoint", "7", Qt::Key_Escape);
                 EXPECT_EQ(Start(), "00:01.500") << "Esc drops what was typed";
+                EXPECT_EQ(QApplication::focusWidget(), Wave());
             },
             true },
         { "the read-only source name", [&] { Edit("edtSourceFile")->setFocus(); }, true },
