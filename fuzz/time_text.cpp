@@ -1,4 +1,4 @@
-// The program's time texts: point texts and decimal seconds.
+// The program's time texts: point texts, typed times and decimal seconds.
 
 #include "base/time_text.h"
 #include "base/app_error.h"
@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_targets.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,6 +29,18 @@ void CheckPointText(const std::string& text)
     FuzzCheck(again == ms, "the text of " + std::to_string(ms) + " ms (" + shown + ") reads back to it");
 }
 
+// A typed time that reads is shown as a point text, which must read as typed
+// too: the edits take back what they show.
+void CheckTypedText(const std::string& text)
+{
+    const std::optional<std::uint32_t> ms = TypedTimeToMs(text);
+    if (!ms)
+        return;
+    const std::string shown = MsToTimeText(*ms);
+    FuzzCheck(TypedTimeToMs(shown) == ms,
+        "the text of " + std::to_string(*ms) + " ms (" + shown + ") reads back to it");
+}
+
 void CheckSecondsText(const std::string& text)
 {
     const std::uint32_t ms = SecondsTextToMs(text);
@@ -43,6 +56,7 @@ int FuzzTimeText(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckPointText(text);
+    CheckTypedText(text);
     CheckSecondsText(text);
     return 0;
 }

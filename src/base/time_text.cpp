@@ -59,6 +59,45 @@ std::uint32_t TimeTextToMs(const std::string& text)
     return static_cast<std::uint32_t>(ms);
 }
 
+std::optional<std::uint32_t> TypedTimeToMs(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    const std::size_t colon = text.find(':');
+    const std::string_view minutesText
+        = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
+    std::string_view rest = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    const std::size_t point = rest.find('.');
+    const std::string_view fraction
+        = point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
+    rest = rest.substr(0, point);
+    std::uint64_t minutes = 0, seconds = 0, millis = 0;
+    if ((colon != std::string_view::npos && !parseDigits(minutesText, minutes))
+        || !parseDigits(rest, seconds))
+        return std::nullopt;
+    if (colon != std::string_view::npos && seconds >= 60)
+        return std::nullopt;
+    if (point != std::string_view::npos) {
+        if (fraction.size() > 3 || !parseDigits(fraction, millis))
+            return std::nullopt;
+        for (std::size_t digits = fraction.size(); digits < 3; ++digits)
+            millis *= 10;
+    }
+    const std::uint64_t ms = minutes * 60000 + seconds * 1000 + millis;
+    if (ms > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(ms);
+}
+
+std::string TypedTimeRefusal(const std::string& typed)
+{
+    return Tr("“%s”不是可以识别的时间。请输入“分:秒”或“秒”，秒后可带最多三位小数，例如 1:05、1:05.5、90 或 "
+              "90.25。",
+        typed);
+}
+
 std::string SecondsToTimeText(std::int32_t seconds)
 {
     char text[32];

@@ -3,7 +3,9 @@
 // from 100 minutes on), durations as mm:ss or hh:mm:ss.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 std::string MsToTimeText(std::uint32_t ms);
 // Reads a point text: the minutes are everything before the last seven
@@ -13,6 +15,13 @@ std::string MsToTimeText(std::uint32_t ms);
 // or not all decimal digits (an edit still holding blanks) or when the
 // result does not fit 32 bits.
 std::uint32_t TimeTextToMs(const std::string& text);
+// Reads a time as users type it: "m:s", "m:s.z", "s" or "s.z", blanks around
+// it ignored. Any number of digits in minutes and seconds ("90" is 01:30.000),
+// seconds below 60 after minutes, one to three digits of a second's fraction
+// ("1:05.5" is 01:05.500). None for anything else, or beyond 32 bits.
+std::optional<std::uint32_t> TypedTimeToMs(std::string_view text);
+// What the user is told of a typed time that does not read.
+std::string TypedTimeRefusal(const std::string& typed);
 
 std::string SecondsToTimeText(std::int32_t seconds);
 // Decimal seconds with "." as the point ("1.5" -> 1500), truncated to whole

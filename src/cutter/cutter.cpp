@@ -186,6 +186,8 @@ void TCutter::Execute(
 void TCutter::EncodeSegment(
     ze::Handle tempo, const TCutPoints& points, TOutputJob& job, int bitrate, TOutputFormat format)
 {
+    // Before any decode reaches the real end: the length the source states.
+    const std::optional<std::uint32_t> statedMs = KnownLengthMs(tempo);
     const std::uint32_t startMs = points.StartMs;
     // The start plus the output's length: the end point, moved by the tempo.
     std::uint32_t endMs = points.EndMs;
@@ -279,13 +281,16 @@ void TCutter::EncodeSegment(
         : 0.0;
     // A source that ends before the end point, though its container said
     // otherwise (a download cut off): keep what exists and say so. A few ms
-    // short is the tempo's rounding, or a container's rounding of its length.
+    // short is the tempo's rounding, or a container's rounding of its length;
+    // an end point beyond the stated length is no early end of a complete
+    // source.
     const std::uint32_t realEnd = KnownLengthMs(tempo).value_or(startMs);
     if (encoderAlive && done == 0 && total > 0) {
         RealEndMs = realEnd;
         FailStartBeyondRealEnd(realEnd);
     }
-    if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < points.EndMs) {
+    const std::uint32_t promisedEnd = std::min(points.EndMs, statedMs.value_or(points.EndMs));
+    if (encoderAlive && done < total && realEnd + EarlyEndToleranceMs < promisedEnd) {
         RealEndMs = realEnd;
         char written[32];
         std::snprintf(written, sizeof written, "%.2f", seconds);

@@ -15,6 +15,7 @@
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -208,6 +209,34 @@ TEST_F(MainFormTest, TheCutterKeysWorkOnlyWhileItsPageShows)
     pages->setCurrentIndex(1);
     QTest::keyClick(pages->tabBar(), Qt::Key_Space);
     EXPECT_FALSE(page.SourcePlayer->Playing());
+}
+
+// What users met: after Record, Stop and 剪切 in the recorder, → switched to
+// the Join tab. Without a window manager nothing makes the main window active
+// again when the recorder closes: its keys still arrive, at the tab bar, but
+// no shortcut of an inactive window fires.
+TEST_F(MainFormTest, TheCutterKeysWorkWhenTheWindowWasNotMadeActiveAgain)
+{
+    form.show();
+    TCutterFrame& page = *form.CutterFrame();
+    page.LoadSourceFile(Tone("song.wav", 5));
+    auto* pages = form.findChild<QTabWidget*>("JvPageControl1");
+    pages->tabBar()->setFocus();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NE(QApplication::activeWindow(), &form);
+
+    QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(page.SourcePlayer->PositionMs(), 1000u);
+
+    // Another page's tab bar keys are its own.
+    pages->setCurrentIndex(1);
+    QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(page.SourcePlayer->PositionMs(), 1000u);
 }
 
 TEST_F(MainFormTest, ADroppedFileBecomesTheCutterSource)

@@ -54,6 +54,42 @@ TEST(TimeText, BadTextsThrowWithTheText)
     }
 }
 
+TEST(TimeText, TypedTimesReadAsUsersMeanThem)
+{
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        { "1:5", 65'000 },
+        { "90", 90'000 },
+        { "1:05.5", 65'500 },
+        { "0:0.05", 50 },
+        { "2.005", 2'005 },
+        { "01:30.000", 90'000 }, // as the edits show a point
+        { "100:00.000", 6'000'000 },
+        { " 1:05 ", 65'000 },
+        { "0", 0 },
+        { "71582:47.295", 4'294'967'295u },
+        { "4294967.295", 4'294'967'295u },
+        { "71582:47.296", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { "", std::nullopt },
+        { "   ", std::nullopt },
+        { "abc", std::nullopt },
+        { "1:5:7", std::nullopt },
+        { "1:60", std::nullopt }, // seconds after minutes stay below a minute
+        { "1:", std::nullopt },
+        { ":5", std::nullopt },
+        { "5.", std::nullopt },
+        { ".5", std::nullopt },
+        { "1.2345", std::nullopt }, // points are whole milliseconds
+        { "1.5.3", std::nullopt },
+        { "-1", std::nullopt },
+        { "1,5", std::nullopt },
+        { "1 :5", std::nullopt },
+        { "1_:5_.___", std::nullopt },
+    };
+    for (const auto& [text, ms] : cases)
+        EXPECT_EQ(TypedTimeToMs(text), ms) << '"' << text << '"';
+}
+
 TEST(TimeText, SecondsToTimeText)
 {
     const std::pair<std::int32_t, const char*> cases[] = {

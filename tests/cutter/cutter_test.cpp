@@ -2,15 +2,18 @@
 
 #include "base/app_error.h"
 #include "base/data_folder.h"
+#include "base/time_text.h"
 #include "engine/engine.h"
 #include "support/command.h"
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
 #include "support/scoped_env.h"
+#include "support/short_files.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 #include "support/tone_steps.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
@@ -165,18 +168,47 @@ TEST_F(CutterTest, PointsOutOfOrderAreRefusedBeforeAnythingStarts)
     EXPECT_THAT(folderNames(m_dir.path().string()), ElementsAre("src.wav"));
 }
 
-TEST_F(CutterTest, EndBeyondTheSourceKeepsWhatThereIsWithoutReaching100)
+// A source whose container promised more than it holds (a download cut
+// off) is cut to its real end, and the question says so; an end point beyond
+// a complete source is no early end of it.
+TEST_F(CutterTest, AnEndBeyondTheRealEndKeepsWhatThereIsAndOnlyACutOffSourceIsToldSo)
 {
-    m_cutter.Execute({ 1000, 5000 }, m_dir.file("out.mp3"), 128, TOutputFormat::Mp3);
+    writeWav(m_dir.file("whole.wav"), sine(660, 4.0));
+    makeCutOffM4a(m_dir.file("whole.wav"), m_dir.file("short.m4a"), 0.5);
+    const double shortEnd = decodeWithEngine(m_dir.file("short.m4a")).seconds();
+    ASSERT_LT(shortEnd, 2.5);
+    const auto shortEndMs = static_cast<std::uint32_t>(std::floor(shortEnd * 1000));
+    struct Case {
+        std::string source;
+        TCutPoints points;
+        std::optional<std::uint32_t> realEnd; // none: not told
+    };
+    const Case cases[] = {
+        { m_source, { 1000, 5000 }, std::nullopt },
+        { m_dir.file("short.m4a"), { 1000, 3500 }, shortEndMs },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        m_host.events.clear();
+        m_cutter.SourceFile = c.source;
+        const std::string output = m_dir.file("out.mp3");
+        fs::remove(output);
+        m_cutter.Execute(c.points, output, 128, TOutputFormat::Mp3);
 
-    // The question says where the source ended and what the file holds.
-    EXPECT_THAT(m_host.steps(),
-        ::testing::Contains("ask 剪切完成 / 源文件在 00:02.000 处提前结束，只剪切到这里（1.00 秒）\r\r"
-                            "剪切完成，文件保存为：\r"
-            + m_dir.file("out.mp3") + "\r\r要打开文件所在目录吗？"));
-    EXPECT_EQ(m_cutter.RealEndMs, 2000u);
-    EXPECT_LT(m_host.loopPercents().back(), 100);
-    EXPECT_NEAR(decodeWithEngine(m_dir.file("out.mp3")).seconds(), 1.0, 0.002);
+        const double written = decodeWithEngine(output).seconds();
+        if (c.realEnd) {
+            EXPECT_EQ(m_cutter.RealEndMs, c.realEnd);
+            EXPECT_THAT(m_host.steps(),
+                ::testing::Contains(StartsWith(
+                    "ask 剪切完成 / 源文件在 " + MsToTimeText(*c.realEnd) + " 处提前结束，只剪切到这里（")));
+            EXPECT_NEAR(written, shortEnd - 1.0, 0.05);
+        } else {
+            EXPECT_EQ(m_cutter.RealEndMs, std::nullopt);
+            EXPECT_THAT(m_host.steps(), ::testing::Contains(AskText(output)));
+            EXPECT_NEAR(written, 1.0, 0.002);
+        }
+        EXPECT_LT(m_host.loopPercents().back(), 100);
+    }
 }
 
 TEST_F(CutterTest, TempoShortensTheOutputAndKeepsThePitch)

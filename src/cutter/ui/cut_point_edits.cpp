@@ -1,5 +1,6 @@
 #include "cutter/ui/cut_point_edits.h"
 
+#include "base/app_error.h"
 #include "base/time_text.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
@@ -7,7 +8,6 @@
 #include "jobs/player.h"
 
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <algorithm>
 
 namespace {
@@ -42,23 +42,20 @@ QLineEdit& TCutPointEdits::Edit(TPoint point) const
 
 void TCutPointEdits::Read(TPoint point)
 {
-    // The point as the user left it: a digit place left blank reads as a
-    // blank.
-    const std::string text
-        = Edit(point).displayText().replace(QLatin1Char('_'), QLatin1Char(' ')).toStdString();
-    try {
-        m_points = m_points.With(point, TimeTextToMs(text));
+    const std::string text = Edit(point).text().toStdString();
+    if (const std::optional<std::uint32_t> ms = TypedTimeToMs(text)) {
+        m_points = m_points.With(point, *ms);
         m_unreadable[Index(point)].reset();
-    } catch (const AppError& error) {
-        m_unreadable[Index(point)] = error;
+    } else {
+        m_unreadable[Index(point)] = text;
     }
 }
 
 TCutPoints TCutPointEdits::Points() const
 {
-    for (const std::optional<AppError>& unreadable : m_unreadable)
+    for (const std::optional<std::string>& unreadable : m_unreadable)
         if (unreadable)
-            throw *unreadable;
+            throw AppError(TypedTimeRefusal(*unreadable));
     return m_points;
 }
 
@@ -84,28 +81,15 @@ void TCutPointEdits::Set(TPoint point, std::uint32_t ms)
     m_points = m_points.With(point, ms);
     m_accepted = m_accepted.With(point, ms);
     m_unreadable[Index(point)].reset();
-    Edit(point).setText(FitToMask(MsToTimeText(ms)));
+    Edit(point).setText(Padded(MsToTimeText(ms)));
 }
 
-void TCutPointEdits::FitMask(std::uint32_t longestMs)
+void TCutPointEdits::FitMinuteDigits(std::uint32_t longestMs)
 {
-    const int digits = PointMinuteDigits(longestMs);
-    if (digits == m_minuteDigits)
-        return;
-    m_minuteDigits = digits;
-    const QString mask = QString(digits, QLatin1Char('0')) + QStringLiteral(":00.000;_");
-    for (QLineEdit* edit : { &m_start, &m_end }) {
-        // The text refitted to the new mask means nothing; cleared, the
-        // points set next always count as changed.
-        const QSignalBlocker silent(edit);
-        edit->setInputMask(mask);
-        edit->clear();
-    }
-    Read(TPoint::Start);
-    Read(TPoint::End);
+    m_minuteDigits = PointMinuteDigits(longestMs);
 }
 
-QString TCutPointEdits::FitToMask(const std::string& timeText) const
+QString TCutPointEdits::Padded(const std::string& timeText) const
 {
     const int minuteDigits = static_cast<int>(timeText.size()) - 7;
     return QString(std::max(0, m_minuteDigits - minuteDigits), QLatin1Char('0'))
@@ -120,9 +104,10 @@ void TCutPointEdits::TakePosition(TPoint point)
 
 void TCutPointEdits::Step(TPoint point, TSpinButton& spin, bool up)
 {
-    if (const std::optional<AppError>& unreadable = m_unreadable[Index(point)]) {
+    if (const std::optional<std::string> unreadable = m_unreadable[Index(point)]) {
         spin.Release();
-        throw *unreadable;
+        Revert(point);
+        throw AppError(TypedTimeRefusal(*unreadable));
     }
     // Without a source there is no length to step up to: the point stays.
     const std::uint32_t length = m_source ? m_source->LengthMs() : m_points.At(point);
@@ -167,38 +152,43 @@ std::optional<TCutPoints> TCutPointEdits::Pictured() const
 
 void TCutPointEdits::FollowSlider(TPoint point)
 {
-    if (RangeSliderDragging())
-        Set(point, SliderValueToMs(m_bar.PixelToValue(m_bar.GetSliderPosition(Slider(point)))));
+    if (!RangeSliderDragging())
+        return;
+    const int value = m_bar.PixelToValue(m_bar.GetSliderPosition(Slider(point)));
+    // The bar counts half seconds: its last step may lie up to 250 ms either
+    // side of the source's end, which the bar's end stands for.
+    if (!m_source)
+        Set(point, SliderValueToMs(value));
+    else if (value >= m_bar.Max())
+        Set(point, m_source->LengthMs());
+    else
+        Set(point, std::min(SliderValueToMs(value), m_source->LengthMs()));
 }
 
-std::optional<TCutPointsFault> TCutPointEdits::Commit(TPoint point)
+std::optional<std::string> TCutPointEdits::Commit(TPoint point)
 {
-    QLineEdit& edit = Edit(point);
-    const QString filled = edit.displayText().replace(QLatin1Char('_'), QLatin1Char('0'));
     // A point the program wrote stands as it is (a drag may leave the two
-    // equal); only its blanks are filled.
-    if (!edit.isModified()) {
-        if (filled != edit.displayText())
-            edit.setText(filled);
+    // equal).
+    if (!Edit(point).isModified())
         return std::nullopt;
+    if (const std::optional<std::string> unreadable = m_unreadable[Index(point)]) {
+        Revert(point);
+        return TypedTimeRefusal(*unreadable);
     }
-    std::uint32_t ms = 0;
-    try {
-        ms = TimeTextToMs(filled.toStdString());
-    } catch (const AppError&) {
-        Set(point, m_accepted.At(point));
-        return std::nullopt;
-    }
+    const std::uint32_t ms = m_points.At(point);
     if (!m_source) {
         Set(point, ms);
         return std::nullopt;
     }
-    const TCutPoints committed = Held().Committed(point, ms, m_source->LengthMs());
+    const std::uint32_t length = m_source->LengthMs();
+    const TCutPoints committed = Held().Committed(point, ms, length);
     const std::optional<TCutPointsFault> fault = committed.Fault();
     // A refused point goes back first, so that the page tells the fault over
     // points the markers show.
     Set(point, (fault ? m_accepted : committed).At(point));
-    return fault;
+    if (fault)
+        return CutPointsFaultText(*fault, length);
+    return std::nullopt;
 }
 
 void TCutPointEdits::Drag(TPoint point, std::uint32_t ms)

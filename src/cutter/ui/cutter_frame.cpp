@@ -2,13 +2,11 @@
 
 #include "base/dialogs_service.h"
 #include "base/error_report.h"
-#include "base/translation.h"
 #include "base/ui/dropped_files.h"
 #include "controls/enable_controls.h"
 #include "controls/multi_slider_trackbar.h"
 #include "controls/spin_button.h"
 #include "cutter/cutter.h"
-#include "cutter/ringtone_limit.h"
 #include "cutter/ui/cutter_keys.h"
 #include "cutter/ui/effect_group.h"
 #include "cutter/ui/waveform_view.h"
@@ -55,6 +53,7 @@ void TCutterFrame::CreateHelpers()
         SourcePlayer, *trackBarSource, *btnSourcePlay, *lbCurrentTime, *timerMain);
     m_sourcePlayback->SetPlayImage(0);
     m_points = std::make_unique<TCutPointEdits>(SourcePlayer, *edtStartPoint, *edtEndPoint, *trackBarSource);
+    m_undo = std::make_unique<TCutterUndo>(*m_points, *EffectGroup, SourcePlayer, *gboxSetPos);
     m_segmentPreview = std::make_unique<TSegmentPreview>(
         SegmentPlayer, *trackBarSeg, *btnSegPlay, *timerSeg, [this] { return m_points->Points(); });
     m_effectPreview = std::make_unique<TEffectPreview>(
@@ -75,6 +74,7 @@ void TCutterFrame::CreateHelpers()
         ShowCutPointsOnWave();
         EnableForSource(true);
         gboxOut->SetDefaultOutputName(path);
+        m_undo->Restart();
     };
     m_source = std::make_unique<TCutterSource>(
         TCutterSource::TParts { SourcePlayer, SegmentPlayer, *m_sourcePlayback, *m_segmentPreview,
@@ -94,7 +94,7 @@ void TCutterFrame::CreateHelpers()
     new TCutterKeys(*this,
         { btnSourcePlay, btnStartPoint, btnEndPoint, btnOpenSource,
             [this](int deltaMs) { m_sourcePlayback->MoveBy(deltaMs); }, zoom(2), zoom(0.5),
-            [this] { waveSource->Fit(); } },
+            [this] { waveSource->Fit(); }, [this] { m_undo->Undo(); }, [this] { m_undo->Redo(); } },
         { edtStartPoint, edtEndPoint });
 }
 
@@ -107,8 +107,10 @@ void TCutterFrame::ConnectEvents()
         [this](TWaveformView::TMarker marker, std::uint32_t ms) {
             m_points->Drag(marker == TWaveformView::TMarker::Start ? TPoint::Start : TPoint::End, ms);
         });
-    connect(edtStartPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtStartPointExit);
-    connect(edtEndPoint, &QLineEdit::returnPressed, this, &TCutterFrame::edtEndPointExit);
+    connect(waveSource, &TWaveformView::MarkerReleased, this, [this] { m_undo->Record(); });
+    connect(EffectGroup, &TEffectGroup::Changed, this, [this] { m_undo->Record(); });
+    connect(edtStartPoint, &QLineEdit::returnPressed, this, [this] { LeavePointEdit(TPoint::Start, true); });
+    connect(edtEndPoint, &QLineEdit::returnPressed, this, [this] { LeavePointEdit(TPoint::End, true); });
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
     connect(btnRecord, &QPushButton::clicked, this, Reporting([this](bool) { btnRecordClick(); }));
     connect(btnSourcePlay, &QToolButton::clicked, this, &TCutterFrame::btnSourcePlayClick);
@@ -226,6 +228,22 @@ std::optional<TCutPoints> TCutterFrame::ValidateCutPoints()
     return points;
 }
 
+void TCutterFrame::CommitPoint(TPoint point)
+{
+    if (const std::optional<std::string> refusal = m_points->Commit(point))
+        Dialogs().message(*refusal);
+    m_undo->Record();
+}
+
+void TCutterFrame::LeavePointEdit(TPoint point, bool commit)
+{
+    if (!commit)
+        m_points->Revert(point);
+    // Leaving commits what is left to commit.
+    waveSource->setFocus(Qt::OtherFocusReason);
+    CommitPoint(point);
+}
+
 void TCutterFrame::ShowCutPointsOnWave()
 {
     if (const std::optional<TCutPoints> points = m_points->Pictured())
@@ -259,6 +277,8 @@ void TCutterFrame::trackBarSourceSliderAfterDrag(TSliderNumber SliderNumber)
 {
     if (SliderNumber == SliderNumber_Main)
         m_sourcePlayback->ReleaseSlider();
+    else
+        m_undo->Record();
 }
 
 void TCutterFrame::timerMainTimer()
@@ -316,6 +336,11 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
             trackBarSource->SetSliderBlink(SliderNumber_2, on);
         return false;
     }
+    if (type == QEvent::KeyPress && (watched == edtStartPoint || watched == edtEndPoint)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        LeavePointEdit(watched == edtStartPoint ? TPoint::Start : TPoint::End, false);
+        return true;
+    }
     if (type == QEvent::FocusOut && (watched == edtStartPoint || watched == edtEndPoint)) {
         // Leaving the field; a menu or another window taking the focus is not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -351,43 +376,4 @@ bool TCutterFrame::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-}
-
-void TCutterFrame::StartCut(TOutputFormat format)
-{
-    std::optional<TCutPoints> points = ValidateCutPoints();
-    if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
-        return;
-    const std::string path = gboxOut->ResolveOutputPath(format, { m_cutter->SourceFile });
-    if (path.empty())
-        return;
-    const int bitrate = gboxOut->SelectedBitrate();
-    EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
-    try {
-        m_cutter->Execute(*points, path, bitrate, format);
-    } catch (...) {
-        if (m_cutter->RealEndMs)
-            m_source->FollowSourceEnd(*m_cutter->RealEndMs);
-        throw;
-    }
-    if (m_cutter->RealEndMs)
-        m_source->FollowSourceEnd(*m_cutter->RealEndMs);
-}
-
-bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
-{
-    const float tempo = EffectGroup->CutTempoPercent();
-    if (!RingtoneTooLong(points, tempo))
-        return true;
-    const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
-                                "要只保留前 40 秒吗？选“否”按原长度剪切，选“取消”不剪切。",
-        CutResultSecondsText(points, tempo));
-    const DialogReply reply = Dialogs().questionOrCancel(Tr("铃声太长"), text, DialogReply::Yes);
-    if (reply == DialogReply::Cancel)
-        return false;
-    if (reply == DialogReply::Yes) {
-        points.EndMs = RingtoneLimitEndMs(points.StartMs, tempo);
-        m_points->Set(TPoint::End, points.EndMs);
-    }
-    return true;
 }

@@ -3,7 +3,8 @@
 // controls' events to the classes that do the work: the source file
 // (TCutterSource), whole-file playback (TSourcePlayback), the cut points
 // (TCutPointEdits), the segment preview (TSegmentPreview), the effect preview
-// (TEffectPreview) and the page's keys (TCutterKeys). It owns the players and
+// (TEffectPreview), undo and redo (TCutterUndo) and the page's keys
+// (TCutterKeys). It owns the players and
 // the cut job, tells the user what is wrong with the cut points, and asks the
 // ringtone-limit question before an .m4r cut.
 //
@@ -15,6 +16,7 @@
 #include "cutter/cut_points.h"
 #include "cutter/ui/cut_point_edits.h"
 #include "cutter/ui/cutter_source.h"
+#include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_preview.h"
 #include "cutter/ui/preview_play_line.h"
 #include "cutter/ui/segment_preview.h"
@@ -93,7 +95,7 @@ public:
     void FreePlayers() { m_source->Close(); }
 
     // Both points, or none after the message of their fault. Throws AppError
-    // while a point is typed with blanks left.
+    // while a point's text does not read.
     std::optional<TCutPoints> ValidateCutPoints();
 
     // Stops the segment preview first.
@@ -119,8 +121,8 @@ public:
     std::unique_ptr<TEffectPlayer> EffectPlayer;
 
 protected:
-    // Pointer enter and leave (slider highlighting), leaving the point edits,
-    // and trackBarSeg's keys and mouse.
+    // Pointer enter and leave (slider highlighting), Esc in and leaving the
+    // point edits, and trackBarSeg's keys and mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The track bar and the waveform take the width beyond the page's
     // smallest, the waveform also the height; the groups keep their layout.
@@ -157,18 +159,18 @@ private:
     void btnOpenSourceClick() { m_source->OpenChosen(); }
     void btnRecordClick() { m_source->OpenRecording(); }
     void btnSourcePlayClick();
-    void btnStartPointClick() { m_points->TakePosition(TPoint::Start); }
-    void btnEndPointClick() { m_points->TakePosition(TPoint::End); }
+    void btnStartPointClick() { TakePosition(TPoint::Start); }
+    void btnEndPointClick() { TakePosition(TPoint::End); }
     void btnSegPlayClick();
     void edtStartPointChange() { PointTextChanged(TPoint::Start); }
     void edtEndPointChange() { PointTextChanged(TPoint::End); }
     void edtStartPointExit() { CommitPoint(TPoint::Start); }
     void edtEndPointExit() { CommitPoint(TPoint::End); }
     // The spin buttons' upper (Top) and lower (Bottom) halves.
-    void spinStartPointTopClick() { m_points->Step(TPoint::Start, *spinStartPoint, true); }
-    void spinStartPointBottomClick() { m_points->Step(TPoint::Start, *spinStartPoint, false); }
-    void spinEndPointTopClick() { m_points->Step(TPoint::End, *spinEndPoint, true); }
-    void spinEndPointBottomClick() { m_points->Step(TPoint::End, *spinEndPoint, false); }
+    void spinStartPointTopClick() { Step(TPoint::Start, *spinStartPoint, true); }
+    void spinStartPointBottomClick() { Step(TPoint::Start, *spinStartPoint, false); }
+    void spinEndPointTopClick() { Step(TPoint::End, *spinEndPoint, true); }
+    void spinEndPointBottomClick() { Step(TPoint::End, *spinEndPoint, false); }
     void timerMainTimer();
     void timerSegTimer() { m_segmentPreview->ShowProgress(); }
     void trackBarSourceSliderMainChange() { m_sourcePlayback->DragSlider(); }
@@ -185,12 +187,21 @@ private:
         m_points->TextChanged(point);
         ShowCutPointsOnWave();
     }
-    // An edit left, or Enter pressed in it: a refused point is told.
-    void CommitPoint(TPoint point)
+    void TakePosition(TPoint point)
     {
-        if (const std::optional<TCutPointsFault> fault = m_points->Commit(point))
-            TellFault(*fault);
+        m_points->TakePosition(point);
+        m_undo->Record();
     }
+    void Step(TPoint point, TSpinButton& spin, bool up)
+    {
+        m_points->Step(point, spin, up);
+        m_undo->Record();
+    }
+    // An edit left: a refused point is told.
+    void CommitPoint(TPoint point);
+    // Enter (committed) or Esc (typing dropped) in a point's edit: the focus
+    // goes to the waveform, where the page's keys work again.
+    void LeavePointEdit(TPoint point, bool commit);
     // The handles on the waveform to the points, unless one is being typed.
     void ShowCutPointsOnWave();
     void waveSourceClick(int pixel) { m_sourcePlayback->ClickSlot(pixel); }
@@ -245,5 +256,6 @@ private:
     std::unique_ptr<TSegmentPreview> m_segmentPreview;
     std::unique_ptr<TEffectPreview> m_effectPreview;
     std::unique_ptr<TPreviewPlayLine> m_previewPlayLine;
+    std::unique_ptr<TCutterUndo> m_undo;
     std::unique_ptr<TCutterSource> m_source;
 };

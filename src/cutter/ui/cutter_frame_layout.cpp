@@ -94,8 +94,8 @@ void TCutterFrame::CreateControls()
     spinEndPoint->setGeometry(400, 88, 17, 24);
     for (QLineEdit* edit : { edtStartPoint, edtEndPoint }) {
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->setInputMask(QStringLiteral("00:00.000;_"));
         edit->setText(QStringLiteral("00:00.000"));
+        edit->setToolTip(QTr("输入“分:秒”或“秒”，例如 1:05.5 或 90；回车确认，Esc 放弃"));
     }
 
     trackBarSeg = Named(new QSlider(Qt::Horizontal, gboxSetPos), "trackBarSeg");
@@ -133,8 +133,8 @@ void TCutterFrame::CreateWaveform()
     waveSource = Named(new TWaveformView(*trackBarSource, gboxSetPos), "waveSource");
     const QRect bar = trackBarSource->geometry();
     waveSource->setGeometry(bar.x(), bar.y(), bar.width(), WaveHeight);
-    waveSource->setToolTip(
-        QTr("单击把播放位置移到这里；拖动绿色标记设置剪切点（按住 Shift 对齐过零点）；Ctrl+滚轮缩放"));
+    waveSource->setToolTip(QTr(
+        "单击把播放位置移到这里；拖动绿色标记设置剪切点（按住 Shift 对齐到最安静的一毫秒）；Ctrl+滚轮缩放"));
     for (QWidget* child : findChildren<QWidget*>()) {
         QWidget* parent = child->parentWidget();
         if (child != waveSource && (parent == this || parent == GroupBox1 || parent == gboxSetPos))

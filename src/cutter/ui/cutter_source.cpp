@@ -118,8 +118,7 @@ void TCutterSource::ShowSourceInfo(const TPlayer& player)
     bar.SetMax(MsToSliderValue(length));
     m_parts.lbCurrentTime.setText(QString::fromStdString(MsToTimeText(0)));
     m_parts.lbTotalTime.setText(QString::fromStdString(MsToTimeText(length)));
-    // A slider at Max may stand a little beyond the length.
-    m_parts.points.FitMask(std::max(length, SliderValueToMs(bar.Max())));
+    m_parts.points.FitMinuteDigits(length);
     m_parts.points.Set({ 0, length });
 }
 

@@ -183,6 +183,41 @@ void TEffectGroup::ConnectEvents()
     connect(checkEQ, &QCheckBox::clicked, this, &TEffectGroup::checkEQClick);
     connect(cbGain, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbGainChange);
     connect(cbTempo, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbTempoChange);
+    for (QCheckBox* check : { checkEffect, checkGain, checkTempo, checkFadeIn, checkFadeOut, checkEQ })
+        connect(check, &QCheckBox::clicked, this, &TEffectGroup::Changed);
+    for (QComboBox* list : { cbGain, cbTempo, cbFadeIn, cbFadeOut })
+        connect(list, &QComboBox::activated, this, &TEffectGroup::Changed);
+}
+
+TEffectChoices TEffectGroup::Choices() const
+{
+    return { checkEffect->isChecked(), checkGain->isChecked(), cbGain->currentIndex(),
+        checkTempo->isChecked(), cbTempo->currentIndex(), checkFadeIn->isChecked(), cbFadeIn->currentIndex(),
+        checkFadeOut->isChecked(), cbFadeOut->currentIndex(), checkEQ->isChecked() };
+}
+
+void TEffectGroup::SetChoices(const TEffectChoices& choices)
+{
+    const bool eqChanged = checkEQ->isChecked() != choices.EqOn;
+    checkEffect->setChecked(choices.Enabled);
+    checkGain->setChecked(choices.GainOn);
+    checkTempo->setChecked(choices.TempoOn);
+    checkFadeIn->setChecked(choices.FadeInOn);
+    checkFadeOut->setChecked(choices.FadeOutOn);
+    checkEQ->setChecked(choices.EqOn);
+    // Index changes reach a playing preview through their own handlers.
+    cbGain->setCurrentIndex(choices.GainIndex);
+    cbTempo->setCurrentIndex(choices.TempoIndex);
+    cbFadeIn->setCurrentIndex(choices.FadeInIndex);
+    cbFadeOut->setCurrentIndex(choices.FadeOutIndex);
+    if (m_live) {
+        m_live->SetGainOn(choices.GainOn);
+        m_live->SetTempoOn(choices.TempoOn);
+    }
+    if (eqChanged)
+        checkEQClick();
+    // Last: the equalizer window shows only while the master switch is on.
+    EnableEffectControls(checkEffect->isEnabled() && choices.Enabled);
 }
 
 void TEffectGroup::EnableEffectControls(bool On)

@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include "cutter/cutter_history.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +52,11 @@ public:
     // The tempo a cut with these settings runs at: the selected one while
     // the master switch and the tempo switch are on, else 0.
     float CutTempoPercent() const;
+    // The switches and amounts as they stand, and set back (undo, redo) as
+    // the user would set them: the amounts enabled, the equalizer window and
+    // a playing preview following. Changed is not emitted.
+    TEffectChoices Choices() const;
+    void SetChoices(const TEffectChoices& choices);
     // The equalizer window's band-change callback.
     void EqBandChanged(QObject* Sender, int Index, int Value);
 
@@ -72,6 +79,10 @@ public:
     QCheckBox* checkEQ;
     // Its clicks are the page's.
     QPushButton* btnEffectPlay;
+
+signals:
+    // The user changed a switch or an amount.
+    void Changed();
 
 private:
     void CreateControls();

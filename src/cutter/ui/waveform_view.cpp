@@ -1,8 +1,8 @@
 #include "cutter/ui/waveform_view.h"
 
 #include "controls/multi_slider_trackbar.h"
+#include "cutter/quiet_millisecond.h"
 #include "cutter/ui/source_time_scale.h"
-#include "cutter/zero_crossing.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -33,6 +33,7 @@ TWaveformView::TWaveformView(TMultiSliderTrackbar& trackBar, QWidget* parent)
     m_trackBar.installEventFilter(this);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     m_scrollBar->hide();
     m_scrollBar->setCursor(Qt::ArrowCursor);
     // The view's own changes set the bar with its signals blocked: a value
@@ -105,12 +106,12 @@ void TWaveformView::TakeSpanPeaks(const TWaveformSpanPeaks::TPeaks& peaks)
     if (!m_snapSpan || peaks.span != *m_snapSpan)
         return;
     m_snapSpan.reset();
-    const auto reach = static_cast<std::size_t>(MsToFrame(ZeroCrossingReachMs));
-    const auto centre = static_cast<std::size_t>(m_snapCentre - peaks.span.firstFrame);
-    const std::optional<std::size_t> crossing = NearestZeroCrossing(peaks.low, centre, reach);
-    const std::int64_t frame
-        = crossing ? peaks.span.firstFrame + static_cast<std::int64_t>(*crossing) : m_snapCentre;
-    emit MarkerDragged(m_snapMarker, FrameToMs(frame));
+    const std::uint32_t dropped = FrameToMs(m_snapCentre);
+    emit MarkerDragged(m_snapMarker,
+        QuietestMillisecond(peaks.low, peaks.span.firstFrame, m_rate, m_snapCentre, dropped, m_lengthMs)
+            .value_or(dropped));
+    if (!m_dragging)
+        emit MarkerReleased();
 }
 
 void TWaveformView::SetCutPoints(std::uint32_t startMs, std::uint32_t endMs)
@@ -200,7 +201,7 @@ std::optional<TWaveformSpanPeaks::TSpan> TWaveformView::WantedSpan() const
 
 std::int64_t TWaveformView::MsToFrame(std::uint32_t ms) const
 {
-    return static_cast<std::int64_t>(ms) * m_rate / 1000;
+    return MillisecondFrame(ms, m_rate);
 }
 
 std::uint32_t TWaveformView::FrameToMs(std::int64_t frame) const
@@ -271,6 +272,9 @@ void TWaveformView::mouseReleaseEvent(QMouseEvent* event)
         return;
     DragMarkerTo(static_cast<int>(event->position().x()), event->modifiers() & Qt::ShiftModifier);
     m_dragging.reset();
+    // A snap still on its way ends the drag when it arrives.
+    if (!m_snapSpan)
+        emit MarkerReleased();
 }
 
 void TWaveformView::DragMarkerTo(int x, bool snap)
@@ -282,7 +286,8 @@ void TWaveformView::DragMarkerTo(int x, bool snap)
         emit MarkerDragged(*m_dragging, FrameToMs(frame));
         return;
     }
-    const std::int64_t reach = MsToFrame(ZeroCrossingReachMs);
+    // Every millisecond within reach of the one the frame rounds to.
+    const std::int64_t reach = MsToFrame(SnapReachMs + 1) + 1;
     const std::int64_t from = std::max<std::int64_t>(frame - reach, 0);
     const TWaveformSpanPeaks::TSpan span { from, frame + reach + 1 - from,
         static_cast<std::size_t>(frame + reach + 1 - from) };

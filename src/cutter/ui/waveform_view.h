@@ -16,8 +16,9 @@
 // follow again. A ruler along the top labels the time at a step that suits
 // the zoom (time_ruler.h). The cut points show as handles at every level;
 // dragging one asks for its point at the millisecond under the mouse, with
-// Shift at the nearest zero crossing of the mono sum within
-// ZeroCrossingReachMs.
+// Shift at the quietest millisecond of the mono sum within SnapReachMs
+// (QuietestMillisecond). A click takes the keyboard focus, so the page's keys
+// work from here.
 //
 // GUI thread only; the span peaks' results arrive through their poster.
 
@@ -86,6 +87,9 @@ signals:
     void ClickedAtMs(std::uint32_t ms);
     // A handle dragged to ms, within the source.
     void MarkerDragged(TMarker marker, std::uint32_t ms);
+    // A drag of a handle ended where its last MarkerDragged put it (with
+    // Shift, once the snap is there).
+    void MarkerReleased();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -138,8 +142,8 @@ private:
     std::optional<std::uint32_t> m_previewMs;
     bool m_following = true;
     std::optional<TMarker> m_dragging;
-    // The samples asked for to snap m_snapMarker, centred on m_snapCentre;
-    // a result for any other span is stale.
+    // The samples asked for to snap m_snapMarker, dropped at frame
+    // m_snapCentre; a result for any other span is stale.
     std::optional<TWaveformSpanPeaks::TSpan> m_snapSpan;
     TMarker m_snapMarker = TMarker::Start;
     std::int64_t m_snapCentre = 0;

@@ -332,5 +332,8 @@ void TRecorderForm::lbFAQClick()
         Dialogs().message(Tr("找不到录音帮助页面：%s", page.toStdString()));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    // Nothing may be there to open it (no desktop, no browser): the user can
+    // still go there.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        Dialogs().message(Tr("无法打开录音帮助页面。请在浏览器中打开：%s", page.toStdString()));
 }

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,14 +79,14 @@ protected:
         Child<QLineEdit>("edtStartPoint")->setText(QString::fromLatin1(start));
         Child<QLineEdit>("edtEndPoint")->setText(QString::fromLatin1(end));
     }
-    // The digits typed into the emptied edit, then key (none: still typing).
-    void TypePoint(const char* edit, const char* digits, std::optional<Qt::Key> key = std::nullopt)
+    // The text typed into the emptied edit, then key (none: still typing).
+    void TypePoint(const char* edit, const char* text, std::optional<Qt::Key> key = std::nullopt)
     {
         auto* line = Child<QLineEdit>(edit);
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Backspace);
         line->setCursorPosition(0);
-        QTest::keyClicks(line, digits);
+        QTest::keyClicks(line, text);
         if (key)
             QTest::keyClick(line, *key);
     }
@@ -134,6 +135,8 @@ protected:
     }
     QString SegCaption() { return Child<QPushButton>("btnSegPlay")->text(); }
     int SegThumb() { return Child<QSlider>("trackBarSeg")->value(); }
+
+    int m_cuts = 0;
 
 private:
     int m_loads = 0;
@@ -233,26 +236,56 @@ TEST_F(CutterFrameTest, AFileThatCannotBeOpenedKeepsTheCurrentSourcePlayingAndCu
     EXPECT_NEAR(decodeWithEngine(dir.file("[铃]song.mp3")).seconds(), 1.5, 0.03);
 }
 
-TEST_F(CutterFrameTest, TypedPointsMoveTheirSlidersAndLeavingFillsTheBlanks)
+// A time is typed as users write it and shown as the program writes times
+// once committed; anything else is refused at once, by Enter or by leaving
+// the box, with a message naming it, and the box goes back to its last
+// point.
+TEST_F(CutterFrameTest, TypedTimesReadAsUsersMeanThemAndAnythingElseIsRefusedAtOnce)
 {
-    Load(180);
-    auto* start = Child<QLineEdit>("edtStartPoint");
-    start->setFocus();
-    start->setCursorPosition(0);
-    QTest::keyClicks(start, "0130000");
-    EXPECT_EQ(StartText(), "01:30.000");
-    EXPECT_EQ(SliderAt(SliderNumber_1), 180);
-    Leave("edtStartPoint");
-    EXPECT_EQ(StartText(), "01:30.000");
-    EXPECT_EQ(SliderAt(SliderNumber_1), 180);
+    Load(180); // 2 pixels a second
+    struct Case {
+        const char* typed;
+        bool enter; // else the box is left
+        const char* shown; // after the commit
+    };
+    const Case cases[] = {
+        { "1:5", true, "01:05.000" },
+        { "90", false, "01:30.000" },
+        { "1:05.5", true, "01:05.500" },
+        { "0:27.25", false, "00:27.250" },
+        { "1m5s", true, nullptr },
+        { "", false, nullptr }, // all selected and deleted
+        { "1:5:7", true, nullptr },
+        { "1:75", false, nullptr },
+        { "2.0005", true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetPoints("00:20.000", "02:00.000");
+        dialogs->boxes.clear();
+        TypePoint("edtEndPoint", c.typed, c.enter ? std::optional(Qt::Key_Return) : std::nullopt);
+        if (!c.enter)
+            Leave("edtEndPoint");
+        if (c.shown) {
+            EXPECT_EQ(EndText(), c.shown);
+            EXPECT_TRUE(dialogs->boxes.empty());
+        } else {
+            EXPECT_EQ(EndText(), "02:00.000");
+            EXPECT_EQ(dialogs->texts(), std::vector<std::string> { TypedTimeRefusal(c.typed) });
+        }
+        EXPECT_EQ(SliderAt(SliderNumber_2),
+            Bar()->ValueToPixel(MsToSliderValue(TimeTextToMs(EndText().toStdString()))));
+    }
+    EXPECT_EQ(TypedTimeRefusal("1m5s"),
+        "“1m5s”不是可以识别的时间。请输入“分:秒”或“秒”，秒后可带最多三位小数，例如 1:05、1:05.5、90 或 "
+        "90.25。");
 
-    // An incomplete text leaves the slider; leaving the field fills the blanks.
-    start->setText("00:4");
-    EXPECT_EQ(start->displayText(), "00:4_.___");
+    // A point that reads follows the typing; one that does not read leaves
+    // its marker where the last text that read put it ("1" before "1:").
+    TypePoint("edtStartPoint", "1:30");
     EXPECT_EQ(SliderAt(SliderNumber_1), 180);
-    Leave("edtStartPoint");
-    EXPECT_EQ(StartText(), "00:40.000");
-    EXPECT_EQ(SliderAt(SliderNumber_1), 80);
+    TypePoint("edtStartPoint", "1:");
+    EXPECT_EQ(SliderAt(SliderNumber_1), 2);
 }
 
 // A typed point counts once committed, by Enter or by leaving its edit: it is
@@ -266,37 +299,37 @@ TEST_F(CutterFrameTest, ACommittedPointIsClampedToTheSourceOrRefusedOutOfOrder)
     struct Case {
         const char* what;
         const char* edit;
-        const char* typed; // digits typed into the emptied edit
+        const char* typed; // into the emptied edit
         bool enter; // else the edit is left
         const char* start;
         const char* end;
         bool message;
     };
     const Case cases[] = {
-        { "end beyond the source", "edtEndPoint", "0500000", true, "00:20.000", "03:00.000", false },
-        { "garbage end", "edtEndPoint", "9999999", false, "00:20.000", "03:00.000", false },
-        { "start after the end", "edtStartPoint", "0050000", true, "00:20.000", "00:40.000", true },
-        { "start at the end", "edtStartPoint", "0040000", false, "00:20.000", "00:40.000", true },
-        { "start beyond the source", "edtStartPoint", "0400000", true, "00:20.000", "00:40.000", true },
-        { "garbage start", "edtStartPoint", "9999999", false, "00:20.000", "00:40.000", true },
-        { "end at the start", "edtEndPoint", "0020000", true, "00:20.000", "00:40.000", true },
-        { "end before the start", "edtEndPoint", "0010000", false, "00:20.000", "00:40.000", true },
-        { "start in order", "edtStartPoint", "0030000", true, "00:30.000", "00:40.000", false },
-        { "blanks read as zeros", "edtStartPoint", "001", false, "00:10.000", "00:40.000", false },
+        { "end beyond the source", "edtEndPoint", "5:00", true, "00:20.000", "03:00.000", false },
+        { "start after the end", "edtStartPoint", "50", true, "00:20.000", "00:40.000", true },
+        { "start at the end", "edtStartPoint", "0:40", false, "00:20.000", "00:40.000", true },
+        { "start beyond the source", "edtStartPoint", "4:00", true, "00:20.000", "00:40.000", true },
+        { "end at the start", "edtEndPoint", "20", true, "00:20.000", "00:40.000", true },
+        { "end before the start", "edtEndPoint", "0:10", false, "00:20.000", "00:40.000", true },
+        { "start in order", "edtStartPoint", "30", true, "00:30.000", "00:40.000", false },
+        { "seconds with a fraction", "edtStartPoint", "10.5", false, "00:10.500", "00:40.000", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetPoints("00:20.000", "00:40.000");
         dialogs->boxes.clear();
         auto* edit = Child<QLineEdit>(c.edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        edit->setCursorPosition(0);
-        QTest::keyClicks(edit, c.typed);
+        TypePoint(c.edit, c.typed);
         if (c.message) {
-            // Typed, not yet committed: the markers stay at the points held.
-            EXPECT_EQ(SliderAt(SliderNumber_1), 40);
-            EXPECT_EQ(SliderAt(SliderNumber_2), 80);
+            // Typed, not yet committed: the markers never show the points out
+            // of order (the typed one stays where its last text in order put
+            // it), and the other point's stays.
+            EXPECT_LT(SliderAt(SliderNumber_1), SliderAt(SliderNumber_2));
+            if (c.edit == std::string("edtStartPoint"))
+                EXPECT_EQ(SliderAt(SliderNumber_2), 80);
+            else
+                EXPECT_EQ(SliderAt(SliderNumber_1), 40);
         }
         if (c.enter)
             QTest::keyClick(edit, Qt::Key_Return);
@@ -317,7 +350,7 @@ TEST_F(CutterFrameTest, ARefusedPointGoesBackToThePointCommittedLast)
 {
     Load(180); // 2 pixels a second
     SetPoints("00:20.000", "00:40.000");
-    for (const char* typed : { "0030000", "0050000" })
+    for (const char* typed : { "30", "50" })
         TypePoint("edtStartPoint", typed, Qt::Key_Return);
     EXPECT_EQ(StartText(), "00:30.000");
     EXPECT_EQ(SliderAt(SliderNumber_1), 60);
@@ -325,20 +358,20 @@ TEST_F(CutterFrameTest, ARefusedPointGoesBackToThePointCommittedLast)
 }
 
 // The page's buttons take no focus, so a preview or a cut can start while a
-// point is still being typed: it takes the point as typed, and a point with
-// blanks left is the error of its text, not an older point.
+// point is still being typed: it takes the point as typed, and a text that
+// does not read is the error of its text, not an older point.
 TEST_F(CutterFrameTest, APointStillBeingTypedIsThePointThePreviewTakes)
 {
     Load(60);
     SetPoints("00:20.000", "00:40.000");
-    TypePoint("edtStartPoint", "0030000");
+    TypePoint("edtStartPoint", "30");
     Click("btnSegPlay");
     ASSERT_TRUE(frame.SegmentPlayer->Playing());
     EXPECT_EQ(frame.SegmentPlayer->RangeStart(), 30000u);
     EXPECT_EQ(frame.SegmentPlayer->RangeEnd(), 40000u);
     Click("btnSegPlay");
 
-    TypePoint("edtEndPoint", "005");
+    TypePoint("edtEndPoint", "0:");
     EXPECT_THROW(frame.StartSegmentPreview(), AppError);
     EXPECT_FALSE(frame.SegmentPlayer->Playing());
     EXPECT_TRUE(dialogs->boxes.empty());
@@ -389,6 +422,29 @@ TEST_F(CutterFrameTest, DraggingARangeSliderPastTheOtherUpdatesBothPoints)
     EXPECT_EQ(StartText(), "00:15.000");
     EXPECT_EQ(EndText(), "00:15.000");
     EXPECT_EQ(SliderAt(SliderNumber_1), 30);
+}
+
+// The bar counts half seconds: its last step lay up to 250 ms beyond the end
+// (a 61.300 s file showed 01:01.500, and its cut then warned of an early end)
+// or before it.
+TEST_F(CutterFrameTest, AnEndDraggedToTheBarsEndIsTheFilesEndAndItsCutWarnsOfNothing)
+{
+    for (const double seconds : { 61.3, 61.2 }) {
+        SCOPED_TRACE(seconds);
+        Load(seconds);
+        const int right = SlotLeft + Bar()->SlotWidth();
+        Drag(Bar(), right, SlotLeft + 300, RangeY);
+        Drag(Bar(), SlotLeft + 300, right + 20, RangeY);
+        const std::string end = MsToTimeText(static_cast<std::uint32_t>(std::lround(seconds * 1000)));
+        EXPECT_EQ(EndText().toStdString(), end);
+
+        SetPoints("01:00.000", end.c_str());
+        const std::string name = "end" + std::to_string(m_cuts++) + ".mp3";
+        Child<QLineEdit>("edtOutFileName")->setText(QString::fromStdString(name));
+        dialogs->replies = { false };
+        Click("btnExecute");
+        EXPECT_EQ(dialogs->texts(), std::vector<std::string> { Done(dir.file(name)) });
+    }
 }
 
 TEST_F(CutterFrameTest, SourcesOfHundredMinutesOrMoreGetThreeMinuteDigits)

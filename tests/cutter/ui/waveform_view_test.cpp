@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -218,10 +220,11 @@ TEST_F(WaveformViewTest, AtOneSampleAPixelTheSpansSamplesDrawAsALine)
         << "crests above the middle, troughs below";
 }
 
-TEST_F(WaveformViewTest, DraggingAHandleSetsItsPointAndWithShiftSnapsToAZeroCrossing)
+TEST_F(WaveformViewTest, DraggingAHandleSetsItsPointAndWithShiftSnapsToAQuietMillisecond)
 {
     frame.show();
-    // 250 Hz at 8 kHz crosses zero every 2 ms, on the even milliseconds.
+    // 250 Hz at 8 kHz is 0 on every even millisecond: of those as quiet, the
+    // nearest to the drop, the earlier on a tie.
     writeWav(dir.file("tone.wav"), sine(250, 10, 8000, 1, 0.5));
     frame.LoadSourceFile(dir.file("tone.wav"));
     auto* start = Child<QLineEdit>("edtStartPoint");
@@ -319,6 +322,45 @@ TEST_F(WaveformViewTest, PlayingZoomedInThePagesFollowThePlayLineUntilTheUserScr
     Wheel(Bar()->MarginLeft() + 100, 1, Qt::ControlModifier);
     EXPECT_TRUE(Wave()->Following());
     EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
+}
+
+// What users met: from 32.500 a Shift-drag went to 32.505, a crest between
+// two zero crossings that both round to it. Here every millisecond starts on
+// a crest of 1000 Hz, with crossings a quarter millisecond either side; the
+// crests shrink towards 5.006 s, where the sample is 0.
+TEST_F(WaveformViewTest, ShiftSnapsToTheQuietestMillisecondNotToACrestBetweenCrossings)
+{
+    frame.show();
+    Signal crests { 8000, 1, {} };
+    for (int frame = 0; frame < 80000; ++frame) {
+        const double t = frame / 8000.0;
+        crests.samples.push_back(static_cast<float>(
+            0.5 * std::cos(2 * M_PI * 1000 * t) * std::min(1.0, std::abs(t - 5.006) / 0.010)));
+    }
+    writeWav(dir.file("crests.wav"), crests);
+    frame.LoadSourceFile(dir.file("crests.wav"));
+    auto* start = Child<QLineEdit>("edtStartPoint");
+    Wave()->ZoomAroundMs(5000, 1e9); // 8 pixels a millisecond
+    start->setText(QStringLiteral("00:04.990"));
+
+    struct Case {
+        int ms; // dropped there
+        const char* snapped;
+    };
+    // From 5020 the quietest within 10 ms is the nearest to 5.006 s.
+    for (const Case c : { Case { 5003, "00:05.006" }, Case { 5020, "00:05.010" } }) {
+        const int from = Wave()->MsToX(TimeTextToMs(start->text().toStdString()));
+        const int to = Wave()->MsToX(c.ms);
+        QTest::mousePress(Wave(), Qt::LeftButton, Qt::NoModifier, QPoint(from, 30));
+        Drag(to, Qt::ShiftModifier);
+        QTest::mouseRelease(Wave(), Qt::LeftButton, Qt::ShiftModifier, QPoint(to, 30));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start->text() == c.snapped; }, 5000))
+            << "dropped at " << c.ms << ": " << start->text().toStdString();
+    }
+
+    // Each snap is one step back.
+    QTest::keyClick(Wave(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(start->text(), "00:05.006");
 }
 
 } // namespace

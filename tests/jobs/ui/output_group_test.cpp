@@ -231,6 +231,39 @@ TEST_F(OutputGroupFrameTest, BitrateAndDefaultName)
     }
 }
 
+// The name box shows the extension that will be written: a name ending in
+// one format's extension follows the format chosen; other names stay as
+// typed (the cut adds the format's extension to them).
+TEST_F(OutputGroupFrameTest, TheNameShowsTheExtensionOfTheFormatChosen)
+{
+    auto* name = Child<QLineEdit>("edtOutFileName");
+    struct Case {
+        const char* typed; // none: the name after the source song.wma
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { nullptr, "miM4r", "[铃]song.m4r" },
+        { nullptr, "miMp3", "[铃]song.mp3" },
+        { "ring.MP3", "miM4r", "ring.m4r" },
+        { "ring.m4r", "miM4r", "ring.m4r" },
+        { "ring.M4R", "miMp3", "ring.mp3" },
+        { "a.wav", "miM4r", "a.wav" },
+        { "ring", "miM4r", "ring" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (c.typed)
+            name->setText(QString::fromUtf8(c.typed));
+        else
+            group.SetDefaultOutputName("/music/song.wma");
+        Child<QAction>(c.format)->trigger();
+        EXPECT_EQ(name->text().toStdString(), c.shown);
+    }
+    group.SetDefaultOutputName("/music/other.wma");
+    EXPECT_EQ(name->text().toStdString(), "[铃]other.m4r") << "named after the source in the chosen format";
+}
+
 TEST_F(OutputGroupFrameTest, FolderEditFollowsTheRadiosAndTheSource)
 {
     const char* controls[]
@@ -287,22 +320,6 @@ TEST_F(OutputGroupFrameTest, ExecuteAndFormatMenuAskForTheirFormat)
         formats.push_back(request.at(0).value<TOutputFormat>());
     using F = TOutputFormat;
     EXPECT_EQ(formats, std::vector<F>({ F::Mp3, F::Mp3, F::M4r, F::M4r, F::Mp3, F::Mp3 }));
-}
-
-TEST_F(OutputGroupFrameTest, TheNameShowsTheExtensionOfTheChosenFormat)
-{
-    auto* name = Child<QLineEdit>("edtOutFileName");
-    group.SetDefaultOutputName("/music/song.wma");
-    Child<QAction>("miM4r")->trigger();
-    EXPECT_EQ(name->text(), QStringLiteral("[铃]song.m4r"));
-    group.SetDefaultOutputName("/music/next.mp3");
-    EXPECT_EQ(name->text(), QStringLiteral("[铃]next.m4r"));
-    Child<QAction>("miMp3")->trigger();
-    EXPECT_EQ(name->text(), QStringLiteral("[铃]next.mp3"));
-    // A name of the user's own keeps its extension.
-    name->setText(QStringLiteral("ring.wav"));
-    Child<QAction>("miM4r")->trigger();
-    EXPECT_EQ(name->text(), QStringLiteral("ring.wav"));
 }
 
 TEST_F(OutputGroupFrameTest, FolderChoiceFormatAndBitrateSurviveARestart)

@@ -325,6 +325,18 @@ TEST_F(RecorderFormTest, HelpLinkOpensTheShippedPageInTheProgramsLanguage)
     }
 }
 
+// Nothing opens a page on a machine without a desktop's opener: the user is
+// told where the page is instead.
+TEST_F(RecorderFormTest, AHelpLinkThatCannotOpenSaysWhereThePageIs)
+{
+    const ScopedEnv path("PATH", "");
+    const auto form = Form(std::make_unique<FakeInput>());
+    QTest::mouseClick(FormDriver(*form).Child<QLabel>("lbFAQ"), Qt::LeftButton);
+    EXPECT_EQ(dialogs->texts(),
+        std::vector<std::string> {
+            "无法打开录音帮助页面。请在浏览器中打开：" + DataFolder() + "help/recording.html" });
+}
+
 // The window against a private sound server (a null sink, whose monitor is
 // the mix source, and a 440 Hz sine source as the microphone), with the
 // engine on the server as the program opens it. The server hands its sound
