@@ -149,6 +149,8 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
 {
     m_post = std::move(post);
     m_cutter = std::make_unique<TCutter>(cutHost);
+    m_cut = std::make_unique<TCutterPageCut>(TCutterPageCut::TParts { *m_cutter, *gboxOut, *EffectGroup,
+        *m_points, *m_source, *m_undo, [this] { return ValidateCutPoints(); } });
     m_points->Set(TCutPoints {});
     EnableForSource(false);
     LoadSliderImages();

@@ -15,6 +15,7 @@
 #include "controls/slider_number.h"
 #include "cutter/cut_points.h"
 #include "cutter/ui/cut_point_edits.h"
+#include "cutter/ui/cutter_page_cut.h"
 #include "cutter/ui/cutter_source.h"
 #include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_preview.h"
@@ -110,7 +111,7 @@ public:
     void StopEffectPreview() { m_effectPreview->Stop(); }
     // Checks the points, resolves the output path, then cuts with the
     // effect group's settings.
-    void StartCut(TOutputFormat format);
+    void StartCut(TOutputFormat format) { m_cut->Start(format); }
 
     TCutter& Cutter() const { return *m_cutter; }
 
@@ -150,10 +151,6 @@ private:
     std::unique_ptr<TEffectPlayer> OpenEffectPlayer();
     // The plain message of fault.
     void TellFault(TCutPointsFault fault);
-    // Before an .m4r cut of points that lasts longer than the phone plays:
-    // asks whether to keep only what it plays (the end moves there), cut as
-    // it is, or cancel; false when cancelled.
-    bool KeepRingtoneWithinLimit(TCutPoints& points);
 
     // The controls' events, each handed to the class that does the job.
     void btnOpenSourceClick() { m_source->OpenChosen(); }
@@ -258,4 +255,5 @@ private:
     std::unique_ptr<TPreviewPlayLine> m_previewPlayLine;
     std::unique_ptr<TCutterUndo> m_undo;
     std::unique_ptr<TCutterSource> m_source;
+    std::unique_ptr<TCutterPageCut> m_cut;
 };

@@ -1,40 +1,44 @@
-// The cutter page's cut: the points checked, the ringtone-limit question
-// before an .m4r, the output path resolved, the job run with the effect
-// group's settings, and the source's real end followed when the job found it.
-
-#include "cutter/ui/cutter_frame.h"
+#include "cutter/ui/cutter_page_cut.h"
 
 #include "base/dialogs_service.h"
 #include "base/translation.h"
 #include "cutter/cutter.h"
 #include "cutter/ringtone_limit.h"
+#include "cutter/ui/cut_point_edits.h"
+#include "cutter/ui/cutter_source.h"
+#include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_group.h"
 #include "jobs/ui/output_group.h"
 
-void TCutterFrame::StartCut(TOutputFormat format)
+TCutterPageCut::TCutterPageCut(TParts parts)
+    : m(std::move(parts))
 {
-    std::optional<TCutPoints> points = ValidateCutPoints();
-    if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
-        return;
-    const std::string path = gboxOut->ResolveOutputPath(format, { m_cutter->SourceFile });
-    if (path.empty())
-        return;
-    const int bitrate = gboxOut->SelectedBitrate();
-    EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
-    try {
-        m_cutter->Execute(*points, path, bitrate, format);
-    } catch (...) {
-        if (m_cutter->RealEndMs)
-            m_source->FollowSourceEnd(*m_cutter->RealEndMs);
-        throw;
-    }
-    if (m_cutter->RealEndMs)
-        m_source->FollowSourceEnd(*m_cutter->RealEndMs);
 }
 
-bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
+void TCutterPageCut::Start(TOutputFormat format)
 {
-    const float tempo = EffectGroup->CutTempoPercent();
+    std::optional<TCutPoints> points = m.validPoints();
+    if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
+        return;
+    const std::string path = m.output.ResolveOutputPath(format, { m.cutter.SourceFile });
+    if (path.empty())
+        return;
+    const int bitrate = m.output.SelectedBitrate();
+    m.effects.FillEffectManager(m.cutter.DecodeEffects);
+    try {
+        m.cutter.Execute(*points, path, bitrate, format);
+    } catch (...) {
+        if (m.cutter.RealEndMs)
+            m.source.FollowSourceEnd(*m.cutter.RealEndMs);
+        throw;
+    }
+    if (m.cutter.RealEndMs)
+        m.source.FollowSourceEnd(*m.cutter.RealEndMs);
+}
+
+bool TCutterPageCut::KeepRingtoneWithinLimit(TCutPoints& points)
+{
+    const float tempo = m.effects.CutTempoPercent();
     if (!RingtoneTooLong(points, tempo))
         return true;
     const std::string text = Tr("这段铃声剪切后长 %s 秒，而 iPhone 只播放铃声的前 40 秒。\r\r"
@@ -45,8 +49,8 @@ bool TCutterFrame::KeepRingtoneWithinLimit(TCutPoints& points)
         return false;
     if (reply == DialogReply::Yes) {
         points.EndMs = RingtoneLimitEndMs(points.StartMs, tempo);
-        m_points->Set(TPoint::End, points.EndMs);
-        m_undo->Record();
+        m.points.Set(TCutPoints::TPoint::End, points.EndMs);
+        m.undo.Record();
     }
     return true;
 }
