@@ -47,6 +47,7 @@ enum Error : int {
     DecoderLibraryMissing = 114, // FFmpeg's libraries cannot be loaded
     AlreadyMixed = 115, // the channel is a mixer's source already
     NotMixed = 116, // the channel is no mixer's source
+    WriteFailed = 117, // the output file cannot be written
     Unknown = -1,
 };
 
@@ -377,6 +378,20 @@ std::int64_t recordWaitData(Handle capture, std::uint32_t timeoutMs);
 // format or a queue outside 10..2000 ms; NoDevice when the capture is not the
 // sound server's (SDL's captures cannot).
 bool recordPlayAlong(Handle capture, Handle channel, std::uint32_t queueMs);
+
+// Lossless cuts: a segment written without decoding, the source's own coded
+// frames copied byte for byte, trimmed by the output's own header so that
+// decoders output exactly the source's samples of the segment. Any thread;
+// needs no init.
+enum class LosslessKind { None, Mp3, Aac };
+// Mp3 for MPEG Layer III (cut to an MP3), Aac for AAC in MP4 or ADTS (cut to
+// an M4R); None for anything else, or a file that cannot be read.
+LosslessKind losslessKind(const std::string& path);
+// Writes the samples [start, end) of source's time line (positions in
+// frames: bytes / (channels x 2)) to output, replacing it. FileOpen,
+// FileFormat (losslessKind is None), BadPosition (an empty range or one
+// beyond the end), WriteFailed.
+bool cutLossless(const std::string& source, const std::string& output, std::int64_t start, std::int64_t end);
 
 // Encoders. The command line is split into words like a shell would split
 // them (double quotes group, nothing is expanded) and the program is started
