@@ -6,6 +6,8 @@
 #include "base/file_names.h"
 #include "base/time_text.h"
 #include "base/translation.h"
+#include "cutter/source_quality.h"
+#include "jobs/bitrates.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -115,6 +117,8 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
     job->Format = format;
     try {
         job->Partial.emplace(output);
+        if (bitrate == SourceQuality)
+            return job;
         job->Command = EncoderCommandFor(format, bitrate, job->Partial->Path());
         job->Launched = ze::encodeLaunch(job->Command);
     } catch (const AppError&) {
@@ -144,13 +148,18 @@ void TCutter::Execute(
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
         throw AppError(Tr("输出文件不能是一个目录：%s", output));
+    if (bitrate == SourceQuality) {
+        if (const std::optional<std::string> obstacle
+            = SourceQualityObstacle(SourceFile, format, DecodeEffects))
+            throw AppError(*obstacle);
+    }
 
     // Started before the source opens: the encoder's start-up overlaps it.
     const std::unique_ptr<TOutputJob> job = TakeOutputJob(output, bitrate, format);
 
     const StreamGuard source(TakeSource());
-    const StreamGuard tempo(ze::tempoCreate(source.get(), ze::StreamDecode));
-    if (!tempo.get())
+    const StreamGuard tempo(bitrate == SourceQuality ? 0 : ze::tempoCreate(source.get(), ze::StreamDecode));
+    if (bitrate != SourceQuality && !tempo.get())
         FailWithEngineError(Tr("无法为剪切准备源文件"));
 
     if (!job->Partial)
@@ -163,7 +172,10 @@ void TCutter::Execute(
     m_host.ShowProgress();
 
     EarlyEndNote.clear();
-    EncodeSegment(tempo.get(), points, *job, bitrate, format);
+    if (bitrate == SourceQuality)
+        CopySegment(source.get(), points, *job);
+    else
+        EncodeSegment(tempo.get(), points, *job, bitrate, format);
 
     // The windows stay disabled until the question is answered, but nothing
     // stands behind it.
@@ -172,6 +184,28 @@ void TCutter::Execute(
     if (m_host.AskShowFile(
             Tr("剪切完成"), EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
         m_host.ShowFile(output);
+}
+
+void TCutter::CopySegment(ze::Handle source, const TCutPoints& points, TOutputJob& job)
+{
+    // The points fall on the samples the re-encoding cut would start and
+    // end at: whole frames of the source's time line.
+    ze::ChannelInfo info;
+    const std::uint64_t length = ze::channelGetLength(source);
+    if (!ze::channelGetInfo(source, info) || length == ze::NoPosition)
+        FailWithEngineError(Tr("无法读取源文件的长度"));
+    const std::uint64_t frameBytes = 2ULL * static_cast<std::uint64_t>(info.channels);
+    const std::uint64_t start = ze::channelSeconds2Bytes(source, points.StartMs / 1000.0);
+    const std::uint64_t end = std::min(ze::channelSeconds2Bytes(source, points.EndMs / 1000.0), length);
+    if (start >= end) {
+        RealEndMs = KnownLengthMs(source);
+        FailStartBeyondRealEnd(RealEndMs.value_or(0));
+    }
+    if (!ze::cutLossless(SourceFile, job.Partial->Path(), static_cast<std::int64_t>(start / frameBytes),
+            static_cast<std::int64_t>(end / frameBytes)))
+        FailWithEngineError(Tr("无法以原始音质剪切，输出文件没有写成"));
+    m_host.SetProgress(100);
+    job.Partial->Commit();
 }
 
 void TCutter::EncodeSegment(

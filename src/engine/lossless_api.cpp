@@ -23,17 +23,13 @@ UniqueFd openSource(const std::string& path)
 }
 
 // An MP3 is what the file stream indexes: frames from the first byte after
-// the ID3v2 tags, so both go by the same index.
-std::optional<Mp3Index> layer3Index(int fd)
+// the ID3v2 tags, so both go by the same index. Layer III only.
+bool startsWithLayer3Frame(int fd)
 {
     std::uint8_t header[4];
     const std::int64_t start = Mp3Index::leadingTagBytes(fd);
-    if (readAt(fd, header, sizeof header, start) != sizeof header || Mp3Index::frameBytesAt(header) == 0)
-        return std::nullopt;
-    std::optional<Mp3Index> index = Mp3Index::build(fd);
-    if (!index || index->layer() != 3)
-        return std::nullopt;
-    return index;
+    return readAt(fd, header, sizeof header, start) == sizeof header && Mp3Index::frameBytesAt(header) > 0
+        && ((header[1] >> 1) & 3) == 1;
 }
 
 bool cutMp3(int fd, const Mp3Index& index, const std::string& output, std::int64_t start, std::int64_t end)
@@ -52,7 +48,7 @@ bool cutMp3(int fd, const Mp3Index& index, const std::string& output, std::int64
 LosslessKind losslessKind(const std::string& path)
 {
     const UniqueFd fd = openSource(path);
-    if (fd && layer3Index(fd.get()))
+    if (fd && startsWithLayer3Frame(fd.get()))
         return LosslessKind::Mp3;
     return LosslessKind::None;
 }
@@ -62,13 +58,15 @@ bool cutLossless(const std::string& source, const std::string& output, std::int6
     const UniqueFd fd = openSource(source);
     if (!fd)
         return fail(FileOpen, false);
-    if (std::optional<Mp3Index> index = layer3Index(fd.get())) {
-        if (!cutMp3(fd.get(), *index, output, start, end))
-            return false;
-        setError(Ok);
-        return true;
-    }
-    return fail(FileFormat, false);
+    if (!startsWithLayer3Frame(fd.get()))
+        return fail(FileFormat, false);
+    const std::optional<Mp3Index> index = Mp3Index::build(fd.get());
+    if (!index || index->layer() != 3)
+        return fail(FileFormat, false);
+    if (!cutMp3(fd.get(), *index, output, start, end))
+        return false;
+    setError(Ok);
+    return true;
 }
 
 } // namespace zv::engine
