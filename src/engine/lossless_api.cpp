@@ -1,14 +1,18 @@
 // Lossless cuts: which copier a source takes, and the files it reads and
 // writes.
+#include "engine/copying/aac_segment.h"
+#include "engine/copying/m4r_writer.h"
 #include "engine/copying/mp3_segment.h"
 #include "engine/decoding/fd_read.h"
 #include "engine/decoding/mp3_index.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/libraries/ffmpeg_library.h"
 #include "engine/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::engine {
 namespace {
@@ -32,6 +36,34 @@ bool startsWithLayer3Frame(int fd)
         && ((header[1] >> 1) & 3) == 1;
 }
 
+// The file as FFmpeg sees it: from the end of the ID3v2 tags on, as the file
+// stream opens it. Loads FFmpeg; false when it cannot.
+bool atAudioStart(int fd, std::int64_t& start)
+{
+    start = Mp3Index::leadingTagBytes(fd);
+    return ::lseek(fd, static_cast<off_t>(start), SEEK_SET) >= 0 && ffmpegLibrary();
+}
+
+bool isAac(int fd)
+{
+    std::int64_t start = 0;
+    return atAudioStart(fd, start) && isAacLcFile(fd, start);
+}
+
+bool cutAac(int fd, const std::string& output, std::int64_t start, std::int64_t end)
+{
+    std::int64_t fileStart = 0;
+    if (!atAudioStart(fd, fileStart))
+        return fail(DecoderLibraryMissing, false);
+    AacTrack track;
+    if (const int error = readAacSegment(fd, fileStart, start, end, track); error != Ok)
+        return fail(error, false);
+    const UniqueFd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out || !writeM4r(out.get(), track))
+        return fail(WriteFailed, false);
+    return true;
+}
+
 bool cutMp3(int fd, const Mp3Index& index, const std::string& output, std::int64_t start, std::int64_t end)
 {
     const std::optional<Mp3SegmentPlan> plan = planMp3Segment(fd, index, start, end);
@@ -48,9 +80,11 @@ bool cutMp3(int fd, const Mp3Index& index, const std::string& output, std::int64
 LosslessKind losslessKind(const std::string& path)
 {
     const UniqueFd fd = openSource(path);
-    if (fd && startsWithLayer3Frame(fd.get()))
+    if (!fd)
+        return LosslessKind::None;
+    if (startsWithLayer3Frame(fd.get()))
         return LosslessKind::Mp3;
-    return LosslessKind::None;
+    return isAac(fd.get()) ? LosslessKind::Aac : LosslessKind::None;
 }
 
 bool cutLossless(const std::string& source, const std::string& output, std::int64_t start, std::int64_t end)
@@ -58,15 +92,18 @@ bool cutLossless(const std::string& source, const std::string& output, std::int6
     const UniqueFd fd = openSource(source);
     if (!fd)
         return fail(FileOpen, false);
-    if (!startsWithLayer3Frame(fd.get()))
-        return fail(FileFormat, false);
-    const std::optional<Mp3Index> index = Mp3Index::build(fd.get());
-    if (!index || index->layer() != 3)
-        return fail(FileFormat, false);
-    if (!cutMp3(fd.get(), *index, output, start, end))
-        return false;
-    setError(Ok);
-    return true;
+    bool done = false;
+    if (startsWithLayer3Frame(fd.get())) {
+        const std::optional<Mp3Index> index = Mp3Index::build(fd.get());
+        if (!index || index->layer() != 3)
+            return fail(FileFormat, false);
+        done = cutMp3(fd.get(), *index, output, start, end);
+    } else {
+        done = cutAac(fd.get(), output, start, end);
+    }
+    if (done)
+        setError(Ok);
+    return done;
 }
 
 } // namespace zv::engine
