@@ -390,8 +390,8 @@ LosslessKind losslessKind(const std::string& path);
 // Writes the samples [start, end) of source's time line (positions in
 // frames: bytes / (channels x 2)) to output, replacing it: an MP3 whose LAME
 // tag trims decoders to the segment, or an M4R whose edit list does (FFmpeg
-// 5.1 and this engine honour only the edit's start: they play the rest of the
-// last packet, under 1024 samples). FileOpen, FileFormat (losslessKind is
+// 5.1 honours only the edit's start: it plays on to the end of the last
+// packet, under 1024 samples more). FileOpen, FileFormat (losslessKind is
 // None), BadPosition (an empty range or one beyond the end),
 // DecoderLibraryMissing (AAC is read through FFmpeg), WriteFailed.
 bool cutLossless(const std::string& source, const std::string& output, std::int64_t start, std::int64_t end);

@@ -48,6 +48,28 @@ TEST(CliSourceQualityTest, CutHoldsTheSourcesSamplesBetweenThePoints)
         folderNames(dir.path().string()), (std::vector<std::string> { "out.mp3", "tone.mp3", "tone.wav" }));
 }
 
+TEST(CliSourceQualityTest, M4aCutsToAnM4rOfItsOwnPackets)
+{
+    TempDir dir;
+    writeWav(dir.file("tone.wav"), quadrature(440, 4.0));
+    const std::string source = dir.file("tone.m4a");
+    ASSERT_EQ(runCommand({ "ffmpeg", "-v", "error", "-nostdin", "-i", dir.file("tone.wav"), "-c:a", "aac",
+                             "-b:a", "128k", source })
+                  .exitCode,
+        0);
+
+    const CommandResult r = runCli({ "cut", source, "-o", dir.file("out.mp3"), "--start", "00:01.234",
+        "--end", "00:02.999", "--format", "m4r", "--bitrate", "source" });
+    const std::string out = dir.file("out.m4r");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, out + "\n");
+    const Signal decoded = decodeWithEngine(out);
+    EXPECT_EQ(decoded.frames(), 132255u - 54419u);
+    const std::string bytes = readBytes(out);
+    EXPECT_EQ(bytes.substr(4, 8), "ftypM4A ");
+    EXPECT_NE(readBytes(source).find(bytes.substr(bytes.find("mdat") + 4)), std::string::npos);
+}
+
 TEST(CliSourceQualityTest, RefusesWhatItCannotCopyAndWritesNothing)
 {
     TempDir dir;

@@ -137,19 +137,18 @@ TEST_P(LosslessAacTest, DecodersOutputTheSourcesSamplesOfTheSegment)
                 whole.begin() + cut.start * channels, whole.begin() + cut.end * channels);
         };
 
-        // The track's edit holds exactly the segment, as players that honour
-        // its end (Apple's) play it. FFmpeg (5.1) and our engine honour its
-        // start but not its end: they output the rest of the last packet too.
+        // The track's edit holds exactly the segment. FFmpeg (5.1) honours
+        // its start but not its end: it outputs the rest of the last packet.
         const auto probe = zvtest::runCommand(
             { "ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", output });
         EXPECT_EQ(probe.out, std::to_string(cut.end - cut.start) + "\n");
-        for (const auto& [decoder, decoded, whole] :
-            { std::tuple { "engine", decodeWithOurEngine(output), &engineSource },
-                std::tuple { "ffmpeg", decodeWithFfmpeg(output), &ffmpegSource } }) {
+        for (const auto& [decoder, decoded, whole, extra] :
+            { std::tuple { "engine", decodeWithOurEngine(output), &engineSource, 0 },
+                std::tuple { "ffmpeg", decodeWithFfmpeg(output), &ffmpegSource, 1023 } }) {
             SCOPED_TRACE(decoder);
             const auto frames = static_cast<std::int64_t>(decoded.size()) / channels;
             EXPECT_GE(frames, cut.end - cut.start);
-            EXPECT_LT(frames, cut.end - cut.start + 1024);
+            EXPECT_LE(frames, cut.end - cut.start + extra);
             if (c.noiseSubstitution)
                 EXPECT_LE(largestDifference(decoded, part(*whole), 4096), 1.0);
             else
