@@ -157,7 +157,8 @@ void TCutter::Execute(
     // Started before the source opens: the encoder's start-up overlaps it.
     const std::unique_ptr<TOutputJob> job = TakeOutputJob(output, bitrate, format);
 
-    const StreamGuard source(TakeSource());
+    // A copy needs no decoder; an MP3's needs not even FFmpeg (CopySegment).
+    const StreamGuard source(bitrate == SourceQuality ? 0 : TakeSource());
     const StreamGuard tempo(bitrate == SourceQuality ? 0 : ze::tempoCreate(source.get(), ze::StreamDecode));
     if (bitrate != SourceQuality && !tempo.get())
         FailWithEngineError(Tr("无法为剪切准备源文件"));
@@ -173,7 +174,7 @@ void TCutter::Execute(
 
     EarlyEndNote.clear();
     if (bitrate == SourceQuality)
-        CopySegment(source.get(), points, *job);
+        CopySegment(points, *job, format);
     else
         EncodeSegment(tempo.get(), points, *job, bitrate, format);
 
@@ -186,23 +187,31 @@ void TCutter::Execute(
         m_host.ShowFile(output);
 }
 
-void TCutter::CopySegment(ze::Handle source, const TCutPoints& points, TOutputJob& job)
+void TCutter::CopySegment(const TCutPoints& points, TOutputJob& job, TOutputFormat format)
 {
-    // The points fall on the samples the re-encoding cut would start and
-    // end at: whole frames of the source's time line.
-    ze::ChannelInfo info;
-    const std::uint64_t length = ze::channelGetLength(source);
-    if (!ze::channelGetInfo(source, info) || length == ze::NoPosition)
-        FailWithEngineError(Tr("无法读取源文件的长度"));
-    const std::uint64_t frameBytes = 2ULL * static_cast<std::uint64_t>(info.channels);
-    const std::uint64_t start = ze::channelSeconds2Bytes(source, points.StartMs / 1000.0);
-    const std::uint64_t end = std::min(ze::channelSeconds2Bytes(source, points.EndMs / 1000.0), length);
-    if (start >= end) {
-        RealEndMs = KnownLengthMs(source);
-        FailStartBeyondRealEnd(RealEndMs.value_or(0));
+    int rate = 0;
+    std::int64_t length = 0;
+    if (format == TOutputFormat::Mp3) {
+        if (!ze::mp3TimeLine(SourceFile, rate, length))
+            FailWithEngineError(Tr("无法读取源文件的长度"));
+    } else {
+        const StreamGuard source(TakeSource());
+        ze::ChannelInfo info;
+        const std::uint64_t bytes = ze::channelGetLength(source.get());
+        if (!ze::channelGetInfo(source.get(), info) || bytes == ze::NoPosition)
+            FailWithEngineError(Tr("无法读取源文件的长度"));
+        rate = info.rate;
+        length = static_cast<std::int64_t>(bytes / (2ULL * static_cast<std::uint64_t>(info.channels)));
     }
-    if (!ze::cutLossless(SourceFile, job.Partial->Path(), static_cast<std::int64_t>(start / frameBytes),
-            static_cast<std::int64_t>(end / frameBytes)))
+    // The samples the re-encoding cut would start and end at: whole frames,
+    // rounded down.
+    const std::int64_t start = std::int64_t { points.StartMs } * rate / 1000;
+    const std::int64_t end = std::min(std::int64_t { points.EndMs } * rate / 1000, length);
+    if (start >= end) {
+        RealEndMs = static_cast<std::uint32_t>(length * 1000 / std::max(rate, 1));
+        FailStartBeyondRealEnd(*RealEndMs);
+    }
+    if (!ze::cutLossless(SourceFile, job.Partial->Path(), start, end))
         FailWithEngineError(Tr("无法以原始音质剪切，输出文件没有写成"));
     m_host.SetProgress(100);
     job.Partial->Commit();

@@ -91,7 +91,7 @@ private:
         const std::string& output, int bitrate, TOutputFormat format);
     // Copies the source's coded frames into the job's file (source quality)
     // and commits it.
-    void CopySegment(zv::engine::Handle source, const TCutPoints& points, TOutputJob& job);
+    void CopySegment(const TCutPoints& points, TOutputJob& job, TOutputFormat format);
     // Encodes into the job's file and commits it when the encoder finished.
     void EncodeSegment(zv::engine::Handle tempo, const TCutPoints& points, TOutputJob& job, int bitrate,
         TOutputFormat format);

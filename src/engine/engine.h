@@ -387,6 +387,11 @@ enum class LosslessKind { None, Mp3, Aac };
 // Mp3 for MPEG Layer III (cut to an MP3), Aac for AAC in MP4 or ADTS (cut to
 // an M4R); None for anything else, or a file that cannot be read.
 LosslessKind losslessKind(const std::string& path);
+// The time line of an MP3 as a file stream opened with StreamPrescan has it
+// (its rate, and its length in frames), read from its frames alone: FFmpeg
+// is not loaded. FileOpen; FileFormat for anything losslessKind does not
+// call Mp3.
+bool mp3TimeLine(const std::string& path, int& rate, std::int64_t& length);
 // Writes the samples [start, end) of source's time line (positions in
 // frames: bytes / (channels x 2)) to output, replacing it: an MP3 whose LAME
 // tag trims decoders to the segment, or an M4R whose edit list does (FFmpeg

@@ -87,6 +87,21 @@ LosslessKind losslessKind(const std::string& path)
     return isAac(fd.get()) ? LosslessKind::Aac : LosslessKind::None;
 }
 
+bool mp3TimeLine(const std::string& path, int& rate, std::int64_t& length)
+{
+    const UniqueFd fd = openSource(path);
+    if (!fd)
+        return fail(FileOpen, false);
+    const std::optional<Mp3Index> index
+        = startsWithLayer3Frame(fd.get()) ? Mp3Index::build(fd.get()) : std::nullopt;
+    if (!index || index->layer() != 3)
+        return fail(FileFormat, false);
+    rate = index->sampleRate();
+    length = index->lengthFrames();
+    setError(Ok);
+    return true;
+}
+
 bool cutLossless(const std::string& source, const std::string& output, std::int64_t start, std::int64_t end)
 {
     const UniqueFd fd = openSource(source);

@@ -103,6 +103,7 @@ const SourceCase Sources[] = {
     { "cbr128_joint", 2, { "lame", "--quiet", "-b", "128" } },
     { "cbr320", 2, { "lame", "--quiet", "-b", "320" } },
     { "vbr", 2, { "lame", "--quiet", "-V", "2" } },
+    { "crc_protected", 2, { "lame", "--quiet", "-p", "-b", "160" } },
     { "plain_stereo", 2, { "lame", "--quiet", "-m", "s", "-b", "192" } },
     { "mono", 1, { "lame", "--quiet", "-m", "m", "-b", "64" } },
     { "mpeg2_22k", 2, { "lame", "--quiet", "--resample", "22.05", "-b", "48" } },
