@@ -92,6 +92,35 @@ std::string difference(
         + std::to_string((first.first - got.begin()) / channels);
 }
 
+// CRC-16 (polynomial 0x8005, reflected, from 0), as the LAME tag's.
+std::uint16_t crc16(const std::string& bytes)
+{
+    std::uint16_t crc = 0;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+// The file opens with an Info frame of the audio frames' version, sample
+// rate and channel mode, whose frame holds the whole LAME tag, the tag's
+// checksum right.
+void expectSoundInfoFrame(const std::string& file, const std::string& audioHeader)
+{
+    const std::size_t tag = file.find("LAME");
+    ASSERT_NE(tag, std::string::npos);
+    const int infoBytes = ze::Mp3Index::frameBytesAt(reinterpret_cast<const std::uint8_t*>(file.data()));
+    EXPECT_GE(infoBytes, static_cast<int>(tag + 36));
+    EXPECT_EQ(file[1] & 0xFE, audioHeader[1] & 0xFE); // version, layer
+    EXPECT_EQ(file[2] & 0x0C, audioHeader[2] & 0x0C); // sample rate
+    EXPECT_EQ(file[3] & 0xC0, audioHeader[3] & 0xC0); // channel mode
+    const auto stored = static_cast<std::uint16_t>(
+        (static_cast<unsigned char>(file[tag + 34]) << 8) | static_cast<unsigned char>(file[tag + 35]));
+    EXPECT_EQ(stored, crc16(file.substr(0, tag + 34)));
+}
+
 struct SourceCase {
     const char* name;
     int channels; // of the WAV
@@ -212,6 +241,7 @@ TEST_P(LosslessMp3Test, DecodersOutputTheSourcesSamplesOfTheSegment)
         ASSERT_LT(firstCopied, copied->frameCount());
         EXPECT_NE(bytes.find(copy.substr(copied->frameOffset(firstCopied))), std::string::npos);
         EXPECT_EQ(copied->lengthFrames(), cut.end - cut.start);
+        expectSoundInfoFrame(copy, copy.substr(copied->frameOffset(0), 4));
         EXPECT_EQ(copy.find("TAG"), std::string::npos);
         EXPECT_EQ(copy.find("ID3"), std::string::npos);
     }
