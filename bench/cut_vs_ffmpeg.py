@@ -132,6 +132,9 @@ def main():
             # silent, so the job is also shown on the very samples we encode.
             ("  the same, ffmpeg cutting sample-exact", ours_m4r,
              ffmpeg_cut(short, out + ".m4r", codec=aac, fmt="ipod", exact=True), None),
+            # The source's own frames copied: no decoder, no encoder.
+            ("cut 30-60 s in source quality (no re-encoding)", ours(short, "--bitrate", "source"),
+             ffmpeg_cut(short, out + ".mp3"), 0.05),
             ("info (exact length) of a 60-minute MP3", [cli, "info", long_],
              ["ffprobe", "-v", "error", "-count_packets", "-show_entries", "stream=nb_read_packets", long_],
              0.5),
@@ -153,6 +156,12 @@ def main():
         t_decode = median_time(decode, 1)
         print(f"{'info vs full decode (ffmpeg -f null)':45} {t_info:8.3f} {t_decode:8.3f} "
               f"{t_decode / t_info:5.0f}x  >=20x  {'ok' if t_decode / t_info >= 20 else 'MISSED'}")
+
+        near_end = [cli, "cut", long_, "-o", f"{out}.mp3", "--start", "59:00.000", "--end", "59:30.000",
+                    "--bitrate", "source", "--force"]
+        t_near_end = median_time(near_end, args.runs)
+        print(f"{'source-quality cut 59:00-59:30 of a 60-min MP3':45} {t_near_end:8.3f} {'':8} {'':6} "
+              f"{'<=0.1s':>6}  {'ok' if t_near_end <= 0.1 else 'MISSED'}")
 
         m_short = peak_memory_kb(ours(short, *ours_effects))
         m_long = peak_memory_kb(ours(long_, *ours_effects))

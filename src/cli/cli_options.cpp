@@ -290,7 +290,7 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
         options.Format = *parsed;
     }
     if (const auto* bitrate = Value(raw, "--bitrate"))
-        options.Bitrate = ParseBitrate(*bitrate);
+        options.Bitrate = *bitrate == "source" ? SourceQuality : ParseBitrate(*bitrate);
     ParseEffectOptions(raw, options);
     options.Force = Value(raw, "--force") != nullptr;
     options.ExactEdges = Value(raw, "--exact-edges") != nullptr;

@@ -27,15 +27,21 @@ int Cut(const TCutOptions& options, TTerminalJobHost& host)
     cutter.Prepare(named, options.Bitrate, options.Format);
 
     // A source shorter than the end point would give a short file that looks
-    // complete: refuse it before anything is written.
-    const zv::engine::Handle opened = cutter.OpenSource();
-    // Opening may take a while; an interrupt meanwhile ends the cut here.
-    host.ProcessEvents();
-    const TSourceFacts source = ReadSourceFacts(opened);
+    // complete: refuse it before anything is written. An MP3 to be copied is
+    // measured from its frames alone, without loading the decoders.
+    std::optional<std::uint32_t> lengthMs;
+    if (options.Bitrate == SourceQuality && options.Format == TOutputFormat::Mp3)
+        lengthMs = ReadMp3LengthMs(options.Source);
+    if (!lengthMs) {
+        const zv::engine::Handle opened = cutter.OpenSource();
+        // Opening may take a while; an interrupt meanwhile ends the cut here.
+        host.ProcessEvents();
+        lengthMs = ReadSourceFacts(opened).LengthMs;
+    }
     const TCutPoints points { options.StartMs, options.EndMs };
-    const std::optional<TCutPointsFault> fault = points.FaultIn(source.LengthMs);
+    const std::optional<TCutPointsFault> fault = points.FaultIn(*lengthMs);
     if (fault == TCutPointsFault::EndBeyondSource)
-        throw AppError(CutPointsFaultText(*fault, source.LengthMs));
+        throw AppError(CutPointsFaultText(*fault, *lengthMs));
 
     const std::string output = TCutter::FinalOutputPath(named, options.Format);
     RefuseExistingOutput(output, options.Force);
@@ -43,7 +49,7 @@ int Cut(const TCutOptions& options, TTerminalJobHost& host)
     FillEffectManager(cutter.DecodeEffects, options);
     // Points out of order are told as the window tells them.
     if (fault) {
-        Dialogs().message(CutPointsFaultText(*fault, source.LengthMs));
+        Dialogs().message(CutPointsFaultText(*fault, *lengthMs));
         return 1;
     }
     cutter.Execute(points, named, options.Bitrate, options.Format);
@@ -60,8 +66,10 @@ int Cut(const TCutOptions& options, TTerminalJobHost& host)
 int RunCut(const TCutOptions& options)
 {
     // Loading the decoders takes longer than anything else at start: the
-    // encoder starts up meanwhile, and an MP3 source is indexed.
-    zv::engine::loadDecodersInBackground();
+    // encoder starts up meanwhile, and an MP3 source is indexed. A copy
+    // (source quality) may need none.
+    if (options.Bitrate != SourceQuality)
+        zv::engine::loadDecodersInBackground();
     TTerminalJobHost host;
     // Before the encoder starts, so an interrupt cannot leave its file behind.
     TTerminalJobHost::CatchInterrupts();

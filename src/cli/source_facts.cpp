@@ -19,6 +19,16 @@ TSourceFacts ReadSourceFacts(const std::string& path)
     return ReadSourceFacts(stream.get());
 }
 
+std::optional<std::uint32_t> ReadMp3LengthMs(const std::string& path)
+{
+    int rate = 0;
+    std::int64_t length = 0;
+    if (!ze::mp3TimeLine(path, rate, length))
+        return std::nullopt;
+    const double ms = std::nearbyint(static_cast<double>(length) / rate * 1000.0);
+    return static_cast<std::uint32_t>(std::min(ms, double { std::numeric_limits<std::uint32_t>::max() }));
+}
+
 TSourceFacts ReadSourceFacts(ze::Handle stream)
 {
     ze::ChannelInfo info;

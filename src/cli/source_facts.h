@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TSourceFacts {
@@ -17,6 +18,9 @@ struct TSourceFacts {
 
 // Needs an initialised engine. Throws AppError.
 TSourceFacts ReadSourceFacts(const std::string& path);
+// LengthMs of an MP3 read from its frames alone (without FFmpeg), as the
+// program reads it; nothing for any other file.
+std::optional<std::uint32_t> ReadMp3LengthMs(const std::string& path);
 // The same of a source the caller opened (a prescanned decode stream), which
 // stays open.
 TSourceFacts ReadSourceFacts(zv::engine::Handle stream);

@@ -6,6 +6,8 @@
 #include "base/file_names.h"
 #include "base/time_text.h"
 #include "base/translation.h"
+#include "cutter/source_quality.h"
+#include "jobs/bitrates.h"
 #include "jobs/edge_ramps.h"
 #include "jobs/encoder_guard.h"
 #include "jobs/encoder_result.h"
@@ -120,6 +122,8 @@ std::unique_ptr<TCutter::TOutputJob> TCutter::StartOutputJob(
     job->Format = format;
     try {
         job->Partial.emplace(output);
+        if (bitrate == SourceQuality)
+            return job;
         job->Command = EncoderCommandFor(format, bitrate, job->Partial->Path());
         job->Launched = ze::encodeLaunch(job->Command);
     } catch (const AppError&) {
@@ -149,13 +153,19 @@ void TCutter::Execute(
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
         throw AppError(Tr("输出文件不能是一个目录：%s", output));
+    if (bitrate == SourceQuality) {
+        if (const std::optional<std::string> obstacle
+            = SourceQualityObstacle(SourceFile, format, DecodeEffects))
+            throw AppError(*obstacle);
+    }
 
     // Started before the source opens: the encoder's start-up overlaps it.
     const std::unique_ptr<TOutputJob> job = TakeOutputJob(output, bitrate, format);
 
-    const StreamGuard source(TakeSource());
-    const StreamGuard tempo(ze::tempoCreate(source.get(), ze::StreamDecode));
-    if (!tempo.get())
+    // A copy needs no decoder; an MP3's needs not even FFmpeg (CopySegment).
+    const StreamGuard source(bitrate == SourceQuality ? 0 : TakeSource());
+    const StreamGuard tempo(bitrate == SourceQuality ? 0 : ze::tempoCreate(source.get(), ze::StreamDecode));
+    if (bitrate != SourceQuality && !tempo.get())
         FailWithEngineError(Tr("无法为剪切准备源文件"));
 
     if (!job->Partial)
@@ -169,7 +179,10 @@ void TCutter::Execute(
 
     EarlyEndNote.clear();
     try {
-        EncodeSegment(tempo.get(), points, *job, bitrate, format);
+        if (bitrate == SourceQuality)
+            CopySegment(points, *job, format);
+        else
+            EncodeSegment(tempo.get(), points, *job, bitrate, format);
     } catch (const TJobCancelled&) {
         throw CancelledError(Tr("剪切已取消。"));
     }
@@ -181,6 +194,36 @@ void TCutter::Execute(
     if (m_host.AskShowFile(
             Tr("剪切完成"), EarlyEndNote.empty() ? question : EarlyEndNote + "\r\r" + question))
         m_host.ShowFile(output);
+}
+
+void TCutter::CopySegment(const TCutPoints& points, TOutputJob& job, TOutputFormat format)
+{
+    int rate = 0;
+    std::int64_t length = 0;
+    if (format == TOutputFormat::Mp3) {
+        if (!ze::mp3TimeLine(SourceFile, rate, length))
+            FailWithEngineError(Tr("无法读取源文件的长度"));
+    } else {
+        const StreamGuard source(TakeSource());
+        ze::ChannelInfo info;
+        const std::uint64_t bytes = ze::channelGetLength(source.get());
+        if (!ze::channelGetInfo(source.get(), info) || bytes == ze::NoPosition)
+            FailWithEngineError(Tr("无法读取源文件的长度"));
+        rate = info.rate;
+        length = static_cast<std::int64_t>(bytes / (2ULL * static_cast<std::uint64_t>(info.channels)));
+    }
+    // The samples the re-encoding cut would start and end at: whole frames,
+    // rounded down.
+    const std::int64_t start = std::int64_t { points.StartMs } * rate / 1000;
+    const std::int64_t end = std::min(std::int64_t { points.EndMs } * rate / 1000, length);
+    if (start >= end) {
+        RealEndMs = static_cast<std::uint32_t>(length * 1000 / std::max(rate, 1));
+        FailStartBeyondRealEnd(*RealEndMs);
+    }
+    if (!ze::cutLossless(SourceFile, job.Partial->Path(), start, end))
+        FailWithEngineError(Tr("无法以原始音质剪切，输出文件没有写成"));
+    m_host.SetProgress(100);
+    job.Partial->Commit();
 }
 
 void TCutter::EncodeSegment(

@@ -48,7 +48,10 @@ public:
     static constexpr std::uint32_t EarlyEndToleranceMs = 10;
 
     // Cuts points to outputPath in format at bitrate kbit/s; an M4R is AAC in
-    // MP4 under the ".m4r" extension. An output that is the source itself
+    // MP4 under the ".m4r" extension. At SourceQuality the source's own
+    // frames are copied instead, exact to the sample, without fades or ramps
+    // at the edges; a source or effects that do not allow it are refused
+    // (SourceQualityObstacle) before anything starts. An output that is the source itself
     // (through any link or path) is refused. Throws AppError on any failure,
     // CancelledError when the host cancelled the cut, after restoring the
     // windows; the output path is then exactly as before.
@@ -87,6 +90,9 @@ private:
     zv::engine::Handle TakeSource();
     static std::unique_ptr<TOutputJob> StartOutputJob(
         const std::string& output, int bitrate, TOutputFormat format);
+    // Copies the source's coded frames into the job's file (source quality)
+    // and commits it.
+    void CopySegment(const TCutPoints& points, TOutputJob& job, TOutputFormat format);
     // Encodes into the job's file and commits it when the encoder finished.
     void EncodeSegment(zv::engine::Handle tempo, const TCutPoints& points, TOutputJob& job, int bitrate,
         TOutputFormat format);

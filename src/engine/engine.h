@@ -47,6 +47,7 @@ enum Error : int {
     DecoderLibraryMissing = 114, // FFmpeg's libraries cannot be loaded
     AlreadyMixed = 115, // the channel is a mixer's source already
     NotMixed = 116, // the channel is no mixer's source
+    WriteFailed = 117, // the output file cannot be written
     Unknown = -1,
 };
 
@@ -257,6 +258,28 @@ bool fxSetVolume(Handle fx, float level);
 // a position sync thus begins at the sync's exact sample.
 bool fxSlideVolume(Handle fx, float target, std::uint32_t ms);
 bool fxGetVolume(Handle fx, float& level);
+
+// Lossless cuts: a segment written without decoding, the source's own coded
+// frames copied byte for byte, trimmed by the output's own header so that
+// decoders output exactly the source's samples of the segment. Any thread;
+// needs no init.
+enum class LosslessKind { None, Mp3, Aac };
+// Mp3 for MPEG Layer III (cut to an MP3), Aac for AAC in MP4 or ADTS (cut to
+// an M4R); None for anything else, or a file that cannot be read.
+LosslessKind losslessKind(const std::string& path);
+// The time line of an MP3 as a file stream opened with StreamPrescan has it
+// (its rate, and its length in frames), read from its frames alone: FFmpeg
+// is not loaded. FileOpen; FileFormat for anything losslessKind does not
+// call Mp3.
+bool mp3TimeLine(const std::string& path, int& rate, std::int64_t& length);
+// Writes the samples [start, end) of source's time line (positions in
+// frames: bytes / (channels x 2)) to output, replacing it: an MP3 whose LAME
+// tag trims decoders to the segment, or an M4R whose edit list does (FFmpeg
+// 5.1 honours only the edit's start: it plays on to the end of the last
+// packet, under 1024 samples more). FileOpen, FileFormat (losslessKind is
+// None), BadPosition (an empty range or one beyond the end),
+// DecoderLibraryMissing (AAC is read through FFmpeg), WriteFailed.
+bool cutLossless(const std::string& source, const std::string& output, std::int64_t start, std::int64_t end);
 
 // Encoders. The command line is split into words like a shell would split
 // them (double quotes group, nothing is expanded) and the program is started

@@ -8,6 +8,7 @@
 #include "base/ui/widget_text.h"
 #include "controls/button_width.h"
 #include "effects/ui/equalizer_form.h"
+#include "jobs/ui/bitrate_box.h"
 #include "jobs/ui/cutter_progress_form.h"
 #include "recorder/record_messages.h"
 #include "recorder/ui/recorder_form.h"
@@ -132,9 +133,11 @@ std::vector<std::string> LayoutFaults(const QWidget& window)
             tooWide(box, box->title(), box->minimumSizeHint().width(), box->width());
         } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
             const int room = ComboTextRoom(combo);
-            for (int i = 0; i < combo->count(); ++i)
-                tooWide(combo, combo->itemText(i), combo->fontMetrics().horizontalAdvance(combo->itemText(i)),
-                    room);
+            const auto* bitrates = qobject_cast<const TBitrateBox*>(combo);
+            for (int i = 0; i < combo->count(); ++i) {
+                const QString shown = bitrates ? bitrates->ClosedText(i) : combo->itemText(i);
+                tooWide(combo, shown, combo->fontMetrics().horizontalAdvance(shown), room);
+            }
         } else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
                 tooWide(tabs, tabs->tabText(i),

@@ -20,7 +20,7 @@ TEST(CliUsageTest, HelpDescribesBothCommands)
     EXPECT_THAT(r.out, HasSubstr("zelvora-cli sources\n"));
 }
 
-TEST(CliUsageTest, InfoTellsLengthRateChannelsAndFormat)
+TEST(CliUsageTest, InfoTellsLengthRateChannelsFormatAndLossless)
 {
     TempDir dir;
     writeWav(dir.file("a.wav"), sine(440, 2.5, 48000, 1));
@@ -31,8 +31,9 @@ TEST(CliUsageTest, InfoTellsLengthRateChannelsAndFormat)
         std::string file;
         std::string expected;
     };
-    for (const Case& c : { Case { "a.wav", "length_ms: 2500\nrate: 48000\nchannels: 1\nformat: wav\n" },
-             Case { "b.mp3", "length_ms: 1000\nrate: 44100\nchannels: 2\nformat: mp3\n" } }) {
+    for (const Case& c :
+        { Case { "a.wav", "length_ms: 2500\nrate: 48000\nchannels: 1\nformat: wav\nlossless: no\n" },
+            Case { "b.mp3", "length_ms: 1000\nrate: 44100\nchannels: 2\nformat: mp3\nlossless: mp3\n" } }) {
         const CommandResult r = runCli({ "info", dir.file(c.file) });
         EXPECT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
         EXPECT_EQ(r.out, c.expected);

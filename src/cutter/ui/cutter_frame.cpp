@@ -74,6 +74,7 @@ void TCutterFrame::CreateHelpers()
         ShowCutPointsOnWave();
         EnableForSource(true);
         gboxOut->SetDefaultOutputName(path);
+        gboxOut->RefreshSourceQuality();
         m_undo->Restart();
     };
     m_source = std::make_unique<TCutterSource>(
@@ -108,7 +109,10 @@ void TCutterFrame::ConnectEvents()
             m_points->Drag(marker == TWaveformView::TMarker::Start ? TPoint::Start : TPoint::End, ms);
         });
     connect(waveSource, &TWaveformView::MarkerReleased, this, [this] { m_undo->Record(); });
-    connect(EffectGroup, &TEffectGroup::Changed, this, [this] { m_undo->Record(); });
+    connect(EffectGroup, &TEffectGroup::Changed, this, [this] {
+        m_undo->Record();
+        gboxOut->RefreshSourceQuality();
+    });
     connect(edtStartPoint, &QLineEdit::returnPressed, this, [this] { LeavePointEdit(TPoint::Start, true); });
     connect(edtEndPoint, &QLineEdit::returnPressed, this, [this] { LeavePointEdit(TPoint::End, true); });
     connect(btnOpenSource, &QPushButton::clicked, this, Reporting([this](bool) { btnOpenSourceClick(); }));
@@ -151,6 +155,8 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
     m_cutter = std::make_unique<TCutter>(cutHost);
     m_cut = std::make_unique<TCutterPageCut>(TCutterPageCut::TParts { *m_cutter, *gboxOut, *EffectGroup,
         *m_points, *m_source, *m_undo, [this] { return ValidateCutPoints(); } });
+    gboxOut->SetSourceQualityCheck(
+        [this](TOutputFormat format) { return m_cut->SourceQualityObstacle(format); });
     m_points->Set(TCutPoints {});
     EnableForSource(false);
     LoadSliderImages();

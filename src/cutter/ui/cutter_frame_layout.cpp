@@ -108,8 +108,8 @@ void TCutterFrame::CreateControls()
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
     EffectGroup->setGeometry(4, 224, 440, 110);
-    gboxOut = new TOutputGroup(
-        { QTr("输出到源文件所在的目录"), Tr("请选择剪切文件的存放目录。"), QTr("开始剪切"), true, "Cutter" },
+    gboxOut = new TOutputGroup({ QTr("输出到源文件所在的目录"), Tr("请选择剪切文件的存放目录。"),
+                                   QTr("开始剪切"), true, true, "Cutter" },
         this);
     gboxOut->setGeometry(4, 340, 440, 84);
 

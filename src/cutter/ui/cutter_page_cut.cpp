@@ -4,10 +4,12 @@
 #include "base/translation.h"
 #include "cutter/cutter.h"
 #include "cutter/ringtone_limit.h"
+#include "cutter/source_quality.h"
 #include "cutter/ui/cut_point_edits.h"
 #include "cutter/ui/cutter_source.h"
 #include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_group.h"
+#include "jobs/bitrates.h"
 #include "jobs/ui/output_group.h"
 
 TCutterPageCut::TCutterPageCut(TParts parts)
@@ -20,10 +22,16 @@ void TCutterPageCut::Start(TOutputFormat format)
     std::optional<TCutPoints> points = m.validPoints();
     if (!points || (format == TOutputFormat::M4r && !KeepRingtoneWithinLimit(*points)))
         return;
+    const int bitrate = m.output.SelectedBitrate();
+    if (bitrate == SourceQuality) {
+        if (const std::optional<std::string> obstacle = SourceQualityObstacle(format)) {
+            Dialogs().message(*obstacle);
+            return;
+        }
+    }
     const std::string path = m.output.ResolveOutputPath(format, { m.cutter.SourceFile });
     if (path.empty())
         return;
-    const int bitrate = m.output.SelectedBitrate();
     m.effects.FillEffectManager(m.cutter.DecodeEffects);
     try {
         m.cutter.Execute(*points, path, bitrate, format);
@@ -34,6 +42,12 @@ void TCutterPageCut::Start(TOutputFormat format)
     }
     if (m.cutter.RealEndMs)
         m.source.FollowSourceEnd(*m.cutter.RealEndMs);
+}
+
+std::optional<std::string> TCutterPageCut::SourceQualityObstacle(TOutputFormat format)
+{
+    m.effects.FillEffectManager(m.cutter.DecodeEffects);
+    return ::SourceQualityObstacle(m.cutter.SourceFile, format, m.cutter.DecodeEffects);
 }
 
 bool TCutterPageCut::KeepRingtoneWithinLimit(TCutPoints& points)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class TCutPointEdits;
 class TCutter;
@@ -37,6 +38,9 @@ public:
     // Checks the points, resolves the output path, then cuts with the
     // effect group's settings.
     void Start(TOutputFormat format);
+    // Why a cut to format in the source quality cannot be had with the
+    // source and the effect group's settings now; nothing when it can.
+    std::optional<std::string> SourceQualityObstacle(TOutputFormat format);
 
 private:
     // Before an .m4r cut of points that lasts longer than the phone plays:

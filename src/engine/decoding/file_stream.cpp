@@ -271,7 +271,7 @@ FileStream::Step FileStream::fillPending()
         if (m_mp3)
             end = std::min(end, m_length);
         else
-            m_decodePosition = end;
+            m_decodePosition = end = m_editEnd >= 0 ? std::min(end, m_editEnd) : end;
         if (end <= m_position) {
             clearPending();
             continue;

@@ -116,6 +116,9 @@ private:
         = 0; // output frame of the next decoded sample; -1 right after a container seek
     std::int64_t m_originPts = AV_NOPTS_VALUE; // of the first decoded frame
     int m_frameGrid = 0; // frames per codec frame where timestamps are too coarse to place a frame
+    // Where an MP4 track's edit ends, or -1: what its decoder outputs after
+    // that (the rest of the last packet) is not part of the sound.
+    std::int64_t m_editEnd = -1;
     std::int64_t m_packetsRead = 0;
     bool m_decodedAny = false;
     int m_decodeErrors = 0; // consecutive

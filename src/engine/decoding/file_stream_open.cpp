@@ -6,6 +6,7 @@
 #include "engine/decoding/fd_read.h"
 #include "engine/error.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,15 @@ int FileStream::start(const std::string& path, bool prescan, bool wmaOnly)
     }
     if (m_length < 0)
         m_length = m_container->lengthFrames(m_info.rate, m_originPts);
+    // FFmpeg cuts an MP4's length to its edit list but decodes on to the end
+    // of the last packet.
+    if (m_info.format == "mov" && m_length >= 0) {
+        m_editEnd = m_length;
+        if (m_decodePosition > m_editEnd) {
+            m_pendingFrames = std::max<std::int64_t>(0, m_pendingFrames - (m_decodePosition - m_editEnd));
+            m_decodePosition = m_editEnd;
+        }
+    }
 
     setError(Ok);
     return Ok;

@@ -47,7 +47,7 @@ void TOutputGroup::CreateControls()
     edtOutFileName = Named(new QLineEdit(this), "edtOutFileName");
     nameLabel->setBuddy(edtOutFileName);
     auto* bitrateLabel = new QLabel(QTr("比特率："), this);
-    cbBitrate = Named(new TBitrateBox(this), "cbBitrate");
+    cbBitrate = Named(new TBitrateBox(m_setup.offersSourceQuality, this), "cbBitrate");
     bitrateLabel->setBuddy(cbBitrate);
     btnExecute = Named(new QToolButton(this), "btnExecute");
     btnExecute->setText(m_setup.executeText);
@@ -71,7 +71,11 @@ void TOutputGroup::CreateControls()
     nameRow->addWidget(edtOutFileName, 1);
     nameRow->addWidget(bitrateLabel);
     nameRow->addWidget(cbBitrate);
-    nameRow->addWidget(new QLabel(QStringLiteral("KBps"), this));
+    auto* unit = new QLabel(QStringLiteral("KBps"), this);
+    nameRow->addWidget(unit);
+    // The source quality has no bit rate.
+    connect(cbBitrate, &QComboBox::currentIndexChanged, unit,
+        [this, unit] { unit->setVisible(cbBitrate->SelectedBitrate() != SourceQuality); });
     nameRow->addWidget(btnExecute);
 
     auto* rows = new QVBoxLayout(this);
@@ -91,6 +95,10 @@ void TOutputGroup::ConnectEvents()
         connect(miM4r, &QAction::triggered, this, [this] { ChooseFormat(TOutputFormat::M4r); });
     }
     connect(edtOutFileName, &QLineEdit::textChanged, Hint1, &TBalloonHint::HideHint);
+    connect(cbBitrate, &QComboBox::activated, this, [this] {
+        if (cbBitrate->SelectedBitrate() == SourceQuality)
+            ShowSourceQualityHint();
+    });
     cbBitrate->installEventFilter(this);
     edtOutFileName->installEventFilter(this);
 }
@@ -106,12 +114,30 @@ bool TOutputGroup::eventFilter(QObject* watched, QEvent* event)
 
 void TOutputGroup::ShowHintFor(QObject* watched)
 {
-    if (watched == cbBitrate && !cbBitrate->view()->isVisible())
+    if (watched == cbBitrate && cbBitrate->SelectedBitrate() == SourceQuality)
+        ShowSourceQualityHint();
+    else if (watched == cbBitrate && !cbBitrate->view()->isVisible())
         Hint1->ShowHint(cbBitrate, QStyle::SP_MessageBoxInformation, QTr("比特率"),
             QTr("数值越大音质越好，生成的文件也越大；\r\r反之则音质较差，文件较小。"), 8000);
     else if (watched == edtOutFileName && TrimBlanks(edtOutFileName->text().toStdString()).empty())
         Hint1->ShowHint(
             edtOutFileName, QStyle::SP_MessageBoxInformation, QTr("文件名"), QTr("不填则自动生成。"), 8000);
+}
+
+// A copy of the source's frames cannot fade its edges in and out.
+void TOutputGroup::ShowSourceQualityHint()
+{
+    Hint1->ShowHint(cbBitrate, QStyle::SP_MessageBoxInformation, QTr("原始音质（不重新编码）"),
+        QTr("复制源文件本身的音频帧：音质没有损失，剪切只需片刻。\r\r"
+            "不重新编码，两端就不能淡入淡出；为免咔嗒声，可按住 Shift 拖动剪切点，"
+            "吸附到最安静的毫秒。"),
+        8000);
+}
+
+void TOutputGroup::RefreshSourceQuality()
+{
+    if (m_sourceQualityCheck)
+        cbBitrate->SetSourceQualityObstacle(m_sourceQualityCheck(m_format));
 }
 
 // The name shows the extension the file will be written with.
@@ -123,7 +149,9 @@ void TOutputGroup::ChooseFormat(TOutputFormat format)
         edtOutFileName->setText(
             QString::fromStdString(ChangeFileExt(name, std::string(".") + FormatExtension(format))));
     m_format = format;
+    // After the job, which tells why a source quality it cannot have is refused.
     emit executeRequested(format);
+    RefreshSourceQuality();
 }
 
 std::string TOutputGroup::ResolveOutputPath(

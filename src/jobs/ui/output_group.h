@@ -9,6 +9,8 @@
 #include "jobs/ui/bitrate_box.h"
 
 #include <QGroupBox>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct TOutputGroupSetup {
     std::string browseText; // what the folder dialog says the folder is for
     QString executeText; // btnExecute's text
     bool offersM4r = false; // btnExecute's menu offers MP3 and M4R; MP3 alone otherwise
+    bool offersSourceQuality = false; // the bit-rate list ends in the source quality
     std::string preferenceSection; // "Cutter", "Joiner"
 };
 
@@ -59,6 +62,14 @@ public:
     void LoadPreferences(TPreferenceDataModule& preferences);
     void SavePreferences(TPreferenceDataModule& preferences) const;
 
+    // Why a job in a format cannot be had in the source quality, nothing when
+    // it can; the list greys the choice out with the reason as its tip.
+    using SourceQualityCheck = std::function<std::optional<std::string>(TOutputFormat)>;
+    void SetSourceQualityCheck(SourceQualityCheck check) { m_sourceQualityCheck = std::move(check); }
+    // Asks the check again for the format a click writes: after the source
+    // or the effects changed (a format chosen asks by itself).
+    void RefreshSourceQuality();
+
 signals:
     // The user asked for the job in this format.
     void executeRequested(TOutputFormat format);
@@ -73,6 +84,7 @@ private:
 
     void ChooseFormat(TOutputFormat format);
     void ShowHintFor(QObject* watched);
+    void ShowSourceQualityHint();
 
     TOutputGroupSetup m_setup;
     // The format a click on btnExecute writes: the one last chosen from its menu.
@@ -87,4 +99,5 @@ private:
     QLineEdit* edtOutFileName; // empty: the save dialog proposes a name
     TBitrateBox* cbBitrate;
     TBalloonHint* Hint1; // cbBitrate's, and edtOutFileName's while it is empty
+    SourceQualityCheck m_sourceQualityCheck;
 };

@@ -50,7 +50,7 @@ void TJoinnerFrame::CreateControls()
     CreateListButtons();
     CreateOptionsGroup();
     gboxOut = new TOutputGroup({ QTr("输出到第一个文件所在的目录"), Tr("请选择合并文件的存放目录。"),
-                                   QTr("开始合并"), false, "Joiner" },
+                                   QTr("开始合并"), false, false, "Joiner" },
         this);
     gboxOut->setGeometry(4, 324, 440, 84);
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

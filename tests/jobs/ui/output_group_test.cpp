@@ -34,7 +34,7 @@ namespace {
 TOutputGroupSetup CutterSetup()
 {
     return { QStringLiteral("输出到源文件所在的目录"), "请选择剪切文件的存放目录。",
-        QStringLiteral("开始剪切"), true, "Cutter" };
+        QStringLiteral("开始剪切"), true, true, "Cutter" };
 }
 
 constexpr const char* SaveTitle = "请指定输出文件的存放位置和文件名";
