@@ -3,6 +3,7 @@
 #include "cli/cli_fixture.h"
 
 #include "support/file_checks.h"
+#include "support/pcm16.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
@@ -14,15 +15,6 @@ using namespace zvtest;
 using ::testing::HasSubstr;
 
 namespace {
-
-std::vector<std::int16_t> decodeWithFfmpeg(const std::string& path)
-{
-    const CommandResult r = runCommand(
-        { "ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "s16le", "-c:a", "pcm_s16le", "-" });
-    std::vector<std::int16_t> samples(r.out.size() / 2);
-    std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
-    return samples;
-}
 
 TEST(CliSourceQualityTest, CutHoldsTheSourcesSamplesBetweenThePoints)
 {
@@ -41,9 +33,9 @@ TEST(CliSourceQualityTest, CutHoldsTheSourcesSamplesBetweenThePoints)
     EXPECT_EQ(r.out, out + "\n");
 
     // The points as the re-encoding cut takes them: whole samples, rounded down.
-    const std::vector<std::int16_t> whole = decodeWithFfmpeg(source);
+    const std::vector<std::int16_t> whole = zvtest::pcm16WithFfmpeg(source);
     const std::vector<std::int16_t> want(whole.begin() + 54419 * 2, whole.begin() + 132255 * 2);
-    EXPECT_TRUE(decodeWithFfmpeg(out) == want);
+    EXPECT_TRUE(zvtest::pcm16WithFfmpeg(out) == want);
     EXPECT_EQ(
         folderNames(dir.path().string()), (std::vector<std::string> { "out.mp3", "tone.mp3", "tone.wav" }));
 }

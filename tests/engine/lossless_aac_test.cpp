@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "support/command.h"
 #include "support/file_checks.h"
+#include "support/pcm16.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
@@ -34,26 +35,6 @@ zvtest::Signal busySignal()
         }
     }
     return s;
-}
-
-std::vector<std::int16_t> decodeWithFfmpeg(const std::string& path)
-{
-    const auto r = zvtest::runCommand(
-        { "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f", "s16le", "-" });
-    if (r.exitCode != 0)
-        throw std::runtime_error("ffmpeg cannot decode " + path + ": " + r.err);
-    std::vector<std::int16_t> samples(r.out.size() / 2);
-    std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
-    return samples;
-}
-
-std::vector<std::int16_t> decodeWithOurEngine(const std::string& path)
-{
-    const zvtest::Signal s = zvtest::decodeWithEngine(path);
-    std::vector<std::int16_t> samples;
-    for (float v : s.samples)
-        samples.push_back(static_cast<std::int16_t>(std::lround(v * 32768.0f)));
-    return samples;
 }
 
 // The largest difference between got and want over want's length: in
@@ -110,8 +91,8 @@ TEST_P(LosslessAacTest, DecodersOutputTheSourcesSamplesOfTheSegment)
     zvtest::makeWithFfmpeg(dir.file("source.wav"), c.args, source);
     ASSERT_EQ(ze::losslessKind(source), ze::LosslessKind::Aac);
 
-    const std::vector<std::int16_t> engineSource = decodeWithOurEngine(source);
-    const std::vector<std::int16_t> ffmpegSource = decodeWithFfmpeg(source);
+    const std::vector<std::int16_t> engineSource = zvtest::pcm16WithEngine(source);
+    const std::vector<std::int16_t> ffmpegSource = zvtest::pcm16WithFfmpeg(source);
     const int channels = c.channels;
     // Where the engine and FFmpeg agree the source ends.
     const auto length
@@ -143,8 +124,8 @@ TEST_P(LosslessAacTest, DecodersOutputTheSourcesSamplesOfTheSegment)
             { "ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0", output });
         EXPECT_EQ(probe.out, std::to_string(cut.end - cut.start) + "\n");
         for (const auto& [decoder, decoded, whole, extra] :
-            { std::tuple { "engine", decodeWithOurEngine(output), &engineSource, 0 },
-                std::tuple { "ffmpeg", decodeWithFfmpeg(output), &ffmpegSource, 1023 } }) {
+            { std::tuple { "engine", zvtest::pcm16WithEngine(output), &engineSource, 0 },
+                std::tuple { "ffmpeg", zvtest::pcm16WithFfmpeg(output), &ffmpegSource, 1023 } }) {
             SCOPED_TRACE(decoder);
             const auto frames = static_cast<std::int64_t>(decoded.size()) / channels;
             EXPECT_GE(frames, cut.end - cut.start);

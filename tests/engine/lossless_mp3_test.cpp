@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/unique_fd.h"
 #include "support/command.h"
+#include "support/pcm16.h"
 #include "support/signal.h"
 #include "support/temp_dir.h"
 
@@ -52,27 +53,6 @@ zvtest::Signal busySignal(int channels)
         }
     }
     return s;
-}
-
-std::vector<std::int16_t> decodeWithFfmpeg(const std::string& path)
-{
-    const auto r = zvtest::runCommand(
-        { "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f", "s16le", "-" });
-    if (r.exitCode != 0)
-        throw std::runtime_error("ffmpeg cannot decode " + path + ": " + r.err);
-    std::vector<std::int16_t> samples(r.out.size() / 2);
-    std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
-    return samples;
-}
-
-std::vector<std::int16_t> decodeWithOurEngine(const std::string& path)
-{
-    const zvtest::Signal s = zvtest::decodeWithEngine(path);
-    std::vector<std::int16_t> samples;
-    samples.reserve(s.samples.size());
-    for (float v : s.samples)
-        samples.push_back(static_cast<std::int16_t>(std::lround(v * 32768.0f)));
-    return samples;
 }
 
 // Where the first sample that differs lies, and how many differ.
@@ -192,8 +172,8 @@ TEST_P(LosslessMp3Test, DecodersOutputTheSourcesSamplesOfTheSegment)
     const auto frameStart
         = [&](std::int64_t frame) { return std::max<std::int64_t>(0, frame * perFrame - lead); };
 
-    const std::vector<std::int16_t> ffmpegSource = decodeWithFfmpeg(source);
-    const std::vector<std::int16_t> engineSource = decodeWithOurEngine(source);
+    const std::vector<std::int16_t> ffmpegSource = zvtest::pcm16WithFfmpeg(source);
+    const std::vector<std::int16_t> engineSource = zvtest::pcm16WithEngine(source);
     const int channels = c.channels;
     ASSERT_EQ(ffmpegSource.size(), static_cast<std::size_t>(length * channels));
     ASSERT_EQ(engineSource.size(), ffmpegSource.size());
@@ -226,8 +206,8 @@ TEST_P(LosslessMp3Test, DecodersOutputTheSourcesSamplesOfTheSegment)
                 whole.begin() + cut.start * channels, whole.begin() + cut.end * channels);
         };
         if (cut.ffmpegTrims)
-            EXPECT_EQ(difference(decodeWithFfmpeg(output), want(ffmpegSource), channels), "");
-        EXPECT_EQ(difference(decodeWithOurEngine(output), want(engineSource), channels), "");
+            EXPECT_EQ(difference(zvtest::pcm16WithFfmpeg(output), want(ffmpegSource), channels), "");
+        EXPECT_EQ(difference(zvtest::pcm16WithEngine(output), want(engineSource), channels), "");
 
         // After the Info frame and any silent frames: the source's bytes.
         const std::string copy = readFile(output);
