@@ -9,6 +9,7 @@
 #include "cutter/cutter.h"
 #include "cutter/ringtone_limit.h"
 #include "cutter/ui/effect_group.h"
+#include "cutter/ui/segment_loudness.h"
 #include "jobs/ui/output_group.h"
 
 void TCutterFrame::StartCut(TOutputFormat format)
@@ -21,6 +22,8 @@ void TCutterFrame::StartCut(TOutputFormat format)
         return;
     const int bitrate = gboxOut->SelectedBitrate();
     EffectGroup->FillEffectManager(m_cutter->DecodeEffects);
+    if (m_cutter->DecodeEffects.NormaliseOn)
+        m_cutter->DecodeEffects.SegmentLufs = m_loudness->SegmentLufs(*points);
     try {
         m_cutter->Execute(*points, path, bitrate, format);
     } catch (...) {
