@@ -357,4 +357,32 @@ TEST_F(EffectGroupTest, ThePreviewPlaysNormalisedAndLimited)
     }
 }
 
+// What undo and redo set back includes the loudness and the limiter.
+TEST_F(EffectGroupTest, TheLoudnessChoicesAreAmongThoseUndoSetsBack)
+{
+    Load(sine(440, 2, 8000, 1, 0.2));
+    Click("checkEffect");
+    const TEffectChoices before = Group().Choices();
+    EXPECT_TRUE(before.LimitOn);
+    EXPECT_FALSE(before.NormaliseOn);
+
+    // On its box: the switch is wider than its caption.
+    QTest::mouseClick(Check("checkLimit"), Qt::LeftButton, {}, QPoint(8, 11));
+    Click("checkNormalise");
+    List("cbNormalise")->setCurrentIndex(2);
+    const TEffectChoices after = Group().Choices();
+    EXPECT_FALSE(after.LimitOn);
+    EXPECT_TRUE(after.NormaliseOn);
+    EXPECT_EQ(after.TargetIndex, 2);
+    EXPECT_TRUE(List("cbNormalise")->isEnabled());
+
+    Group().SetChoices(before);
+    EXPECT_TRUE(Check("checkLimit")->isChecked());
+    EXPECT_FALSE(Check("checkNormalise")->isChecked());
+    EXPECT_FALSE(List("cbNormalise")->isEnabled());
+    Group().SetChoices(after);
+    EXPECT_EQ(Group().Choices(), after);
+    EXPECT_EQ(Group().SelectedTargetLufs(), -16.0f);
+}
+
 } // namespace
