@@ -63,7 +63,8 @@ void MeasureSegmentLoudness(
 {
     if (!effects.Enabled || !effects.NormaliseOn)
         return;
-    const std::optional<TLoudnessScan> scan = ScanLoudness(source, startMs, endMs);
+    const std::optional<TLoudnessScan> scan
+        = ScanLoudness(source, startMs, endMs, nullptr, TScanPeaks::Skipped);
     if (!scan)
         throw AppError(Tr("无法测量源文件的响度：%s", source));
     effects.SegmentLufs = scan->Blocks.Whole().Lufs;

@@ -40,7 +40,7 @@ std::int64_t ReadChunk(ze::Handle stream, std::vector<std::int16_t>& chunk, std:
 } // namespace
 
 std::optional<TLoudnessScan> ScanLoudness(const std::string& path, std::uint32_t startMs,
-    std::optional<std::uint32_t> endMs, const std::atomic<bool>* cancel)
+    std::optional<std::uint32_t> endMs, const std::atomic<bool>* cancel, TScanPeaks peaks)
 {
     // Exact seeking costs an index at open; the whole file needs none.
     const std::uint32_t flags = ze::StreamDecode | (startMs > 0 ? ze::StreamPrescan : 0);
@@ -49,8 +49,9 @@ std::optional<TLoudnessScan> ScanLoudness(const std::string& path, std::uint32_t
     if (!stream.get() || !ze::channelGetInfo(stream.get(), info) || info.channels <= 0 || info.rate <= 0)
         return std::nullopt;
     const auto channels = static_cast<unsigned>(info.channels);
-    const EburState state(ebur128_init(
-        channels, static_cast<unsigned long>(info.rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    const bool truePeak = peaks == TScanPeaks::Measured;
+    const EburState state(ebur128_init(channels, static_cast<unsigned long>(info.rate),
+        truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I));
     if (!state)
         return std::nullopt;
 
@@ -86,7 +87,7 @@ std::optional<TLoudnessScan> ScanLoudness(const std::string& path, std::uint32_t
         if (ebur128_add_frames_short(state.get(), chunk.data(), frames) != EBUR128_SUCCESS)
             return std::nullopt;
         double peak = 0.0;
-        for (unsigned c = 0; c < channels; ++c) {
+        for (unsigned c = 0; truePeak && c < channels; ++c) {
             double channelPeak = 0.0;
             if (ebur128_prev_true_peak(state.get(), c, &channelPeak) == EBUR128_SUCCESS)
                 peak = std::max(peak, channelPeak);

@@ -18,8 +18,13 @@ struct TLoudnessScan {
     std::optional<double> LibraryLufs;
 };
 
+// What a scan measures: the true peak costs more than the loudness, and
+// normalising needs only the loudness (the peaks then read 0).
+enum class TScanPeaks { Measured, Skipped };
+
 // The part from startMs to endMs (to the end of the file when endMs is
 // none). None when the file cannot be opened or read, or when cancel became
 // true.
 std::optional<TLoudnessScan> ScanLoudness(const std::string& path, std::uint32_t startMs,
-    std::optional<std::uint32_t> endMs, const std::atomic<bool>* cancel = nullptr);
+    std::optional<std::uint32_t> endMs, const std::atomic<bool>* cancel = nullptr,
+    TScanPeaks peaks = TScanPeaks::Measured);

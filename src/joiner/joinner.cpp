@@ -31,7 +31,8 @@ void TJoinner::MeasureLoudness()
     if (!LoudnessLufs)
         return;
     for (const std::string& file : Files) {
-        const std::optional<TLoudnessScan> scan = ScanLoudness(file, 0, std::nullopt);
+        const std::optional<TLoudnessScan> scan
+            = ScanLoudness(file, 0, std::nullopt, nullptr, TScanPeaks::Skipped);
         if (!scan)
             throw AppError(Tr("无法测量源文件的响度：%s", file));
         m_fileLufs.push_back(scan->Blocks.Whole().Lufs);

@@ -71,6 +71,7 @@ std::optional<double> TSegmentLoudness::SegmentLufs(const TCutPoints& points) co
     }
     if (m_path.empty())
         return std::nullopt;
-    const std::optional<TLoudnessScan> scan = ScanLoudness(m_path, points.StartMs, points.EndMs);
+    const std::optional<TLoudnessScan> scan
+        = ScanLoudness(m_path, points.StartMs, points.EndMs, nullptr, TScanPeaks::Skipped);
     return scan ? scan->Blocks.Whole().Lufs : std::nullopt;
 }

@@ -36,6 +36,21 @@ std::array<Phase, 3> InterpolationPhases()
 
 const std::array<Phase, 3> Phases = InterpolationPhases();
 
+// No interpolated point exceeds the loudest of its taps by more than this.
+double LargestGain()
+{
+    double largest = 0.0;
+    for (const Phase& phase : Phases) {
+        double sum = 0.0;
+        for (const double c : phase)
+            sum += std::abs(c);
+        largest = std::max(largest, sum);
+    }
+    return largest;
+}
+
+const double InterpolationBound = LargestGain();
+
 } // namespace
 
 void TruePeakLimiter::setCeilingDb(float ceilingDb)
@@ -92,6 +107,12 @@ double TruePeakLimiter::peakAfter(std::size_t frame) const
         const auto at
             = [&](std::size_t f) { return static_cast<double>(m_history[(f & mask) * channels + c]); };
         peak = std::max(peak, std::abs(at(frame)));
+        double loudestTap = 0.0;
+        for (std::size_t i = 0; i < Taps; ++i)
+            loudestTap = std::max(loudestTap, std::abs(at(frame + i - 5)));
+        // Far enough below the ceiling, the points between cannot reach it.
+        if (loudestTap * InterpolationBound <= m_ceiling)
+            continue;
         for (const Phase& phase : Phases) {
             double value = 0.0;
             for (std::size_t i = 0; i < Taps; ++i)
