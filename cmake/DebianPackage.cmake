@@ -31,6 +31,9 @@ foreach(library libavformat libavcodec libswresample libavutil)
     list(APPEND ZV_RUNTIME_LIBRARIES ${library}${major})
 endforeach()
 list(APPEND ZV_RUNTIME_LIBRARIES libsdl2-2.0-0 libpulse0)
+# The loudness meter; linked, but named here as well so that the package
+# states it without dpkg-shlibdeps.
+list(APPEND ZV_RUNTIME_LIBRARIES libebur128-1)
 # Qt draws the window's icon, an SVG of the icon theme, with its SVG plugin.
 list(APPEND ZV_RUNTIME_LIBRARIES libqt6svg6)
 # The encoders run as programs; the windows' Chinese text needs a CJK font,

@@ -20,7 +20,7 @@ void Parse(const std::vector<std::string>& args)
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const std::string& command = args.front();
     if (command == "info") {
-        FuzzCheck(!ParseInfoOptions(rest).empty(), "info has a source");
+        FuzzCheck(!ParseInfoOptions(rest).Source.empty(), "info has a source");
     } else if (command == "sources") {
         ParseSourcesOptions(rest);
     } else if (command == "record") {

@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
     libsoundtouch-dev libsdl2-dev libpulse-dev libsimpleini-dev libasound2-dev
+    libebur128-dev
     lame ffmpeg
     pulseaudio pulseaudio-utils
     fonts-wqy-microhei

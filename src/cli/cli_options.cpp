@@ -167,8 +167,14 @@ int ParseWhole(const std::string& text, const std::string& option, int low, int 
     return static_cast<int>(value);
 }
 
+float ParseLoudness(const std::string& text)
+{
+    return static_cast<float>(
+        ParseInRange(text, "--loudness", -40, -5, Tr("响度目标必须在 -40 到 -5 LUFS 之间")));
+}
+
 const std::vector<std::string> EffectOptionNames { "--gain", "--tempo", "--fade-in", "--fade-out", "--eq",
-    "--eq-preset" };
+    "--eq-preset", "--loudness" };
 
 void ParseEffectOptions(const TRawArgs& raw, TEffectOptions& options)
 {
@@ -191,13 +197,20 @@ void ParseEffectOptions(const TRawArgs& raw, TEffectOptions& options)
             throw TUsageError(Tr("均衡器预设文件名为空"));
         options.EqPresetFile = *preset;
     }
+    if (const auto* loudness = Value(raw, "--loudness")) {
+        if (options.GainDb)
+            throw TUsageError(Tr("--gain 和 --loudness 只能用一个"));
+        options.LoudnessLufs = ParseLoudness(*loudness);
+    }
+    options.NoLimit = Value(raw, "--no-limit") != nullptr;
 }
 
 } // namespace
 
 bool TEffectOptions::HasEffects() const
 {
-    return GainDb || TempoPercent || FadeInMs || FadeOutMs || EqBands || !EqPresetFile.empty();
+    return GainDb || TempoPercent || FadeInMs || FadeOutMs || EqBands || !EqPresetFile.empty()
+        || LoudnessLufs;
 }
 
 bool WantsHelp(const std::vector<std::string>& args)
@@ -211,9 +224,16 @@ bool WantsHelp(const std::vector<std::string>& args)
     return false;
 }
 
-std::string ParseInfoOptions(const std::vector<std::string>& args)
+TInfoOptions ParseInfoOptions(const std::vector<std::string>& args)
 {
-    return OneFile(SplitArgs(args, {}, {}));
+    const TRawArgs raw = SplitArgs(args, { "--start", "--end" }, {});
+    TInfoOptions options;
+    options.Source = OneFile(raw);
+    if (const auto* start = Value(raw, "--start"))
+        options.StartMs = ParseTime(*start, "--start");
+    if (const auto* end = Value(raw, "--end"))
+        options.EndMs = ParseTime(*end, "--end");
+    return options;
 }
 
 void ParseSourcesOptions(const std::vector<std::string>& args)
@@ -270,7 +290,7 @@ TCutOptions ParseCutOptions(const std::vector<std::string>& args)
 {
     std::vector<std::string> valueOptions { "--output", "--start", "--end", "--format", "--bitrate" };
     valueOptions.insert(valueOptions.end(), EffectOptionNames.begin(), EffectOptionNames.end());
-    const TRawArgs raw = SplitArgs(args, valueOptions, { "--force", "--exact-edges" });
+    const TRawArgs raw = SplitArgs(args, valueOptions, { "--force", "--exact-edges", "--no-limit" });
     const auto required = [&raw](const std::string& name, const char* missing) {
         const std::string* text = Value(raw, name);
         if (!text)
@@ -301,7 +321,7 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args)
 {
     std::vector<std::string> valueOptions { "--start", "--end" };
     valueOptions.insert(valueOptions.end(), EffectOptionNames.begin(), EffectOptionNames.end());
-    const TRawArgs raw = SplitArgs(args, valueOptions, { "--exact-edges" });
+    const TRawArgs raw = SplitArgs(args, valueOptions, { "--exact-edges", "--no-limit" });
 
     TPlayOptions options;
     options.Source = OneFile(raw);
@@ -316,7 +336,8 @@ TPlayOptions ParsePlayOptions(const std::vector<std::string>& args)
 
 TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
 {
-    const TRawArgs raw = SplitArgs(args, { "--output", "--fade", "--gap", "--bitrate" }, { "--force" });
+    const TRawArgs raw
+        = SplitArgs(args, { "--output", "--fade", "--gap", "--bitrate", "--loudness" }, { "--force" });
     TJoinOptions options;
     TJoinTask& task = options.Task;
     task.Files = raw.Files;
@@ -333,6 +354,8 @@ TJoinOptions ParseJoinOptions(const std::vector<std::string>& args)
         task.Gap = ParseInRange(*gap, "--gap", -60, 60, Tr("选项 --gap 的间隔必须在 -60 到 60 秒之间"));
     if (const auto* bitrate = Value(raw, "--bitrate"))
         options.Bitrate = ParseBitrate(*bitrate);
+    if (const auto* loudness = Value(raw, "--loudness"))
+        task.LoudnessLufs = ParseLoudness(*loudness);
     options.Force = Value(raw, "--force") != nullptr;
     return options;
 }

@@ -26,6 +26,8 @@ struct TEffectOptions {
     std::optional<std::uint32_t> FadeOutMs;
     std::optional<std::array<float, 10>> EqBands;
     std::string EqPresetFile;
+    std::optional<float> LoudnessLufs; // normalise to this target
+    bool NoLimit = false; // the gain and the normalisation may clip
 
     bool HasEffects() const;
 };
@@ -72,8 +74,15 @@ struct TCalibrateOptions {
     std::optional<int> Source; // as zelvora-cli sources numbers it; none: the window's choice
 };
 
+// A source, and the segment whose loudness info tells as well.
+struct TInfoOptions {
+    std::string Source;
+    std::uint32_t StartMs = 0;
+    std::optional<std::uint32_t> EndMs; // none: the end of the source
+};
+
 // Arguments after the command word. Throw TUsageError.
-std::string ParseInfoOptions(const std::vector<std::string>& args);
+TInfoOptions ParseInfoOptions(const std::vector<std::string>& args);
 void ParseSourcesOptions(const std::vector<std::string>& args);
 TCutOptions ParseCutOptions(const std::vector<std::string>& args);
 TPlayOptions ParsePlayOptions(const std::vector<std::string>& args);

@@ -47,6 +47,7 @@ int Cut(const TCutOptions& options, TTerminalJobHost& host)
     RefuseExistingOutput(output, options.Force);
 
     FillEffectManager(cutter.DecodeEffects, options);
+    MeasureSegmentLoudness(cutter.DecodeEffects, options.Source, points.StartMs, points.EndMs);
     // Points out of order are told as the window tells them.
     if (fault) {
         Dialogs().message(CutPointsFaultText(*fault, *lengthMs));

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/translation.h"
 #include "effects/eq_preset_manager.h"
+#include "effects/loudness_scan.h"
 
 #include <array>
 #include <optional>
@@ -31,6 +32,11 @@ void FillEffectManager(TEffectManager& effects, const TEffectOptions& options)
         effects.SetGainOn(true);
         effects.SetGain(*options.GainDb);
     }
+    if (options.LoudnessLufs) {
+        effects.NormaliseOn = true;
+        effects.TargetLufs = *options.LoudnessLufs;
+    }
+    effects.LimitOn = !options.NoLimit;
     if (options.TempoPercent) {
         effects.SetTempoOn(true);
         effects.SetTempo(*options.TempoPercent);
@@ -50,4 +56,16 @@ void FillEffectManager(TEffectManager& effects, const TEffectOptions& options)
         for (std::size_t i = 0; i < bands->size(); ++i)
             effects.SetBandGain(static_cast<int>(i), false, (*bands)[i]);
     }
+}
+
+void MeasureSegmentLoudness(
+    TEffectManager& effects, const std::string& source, std::uint32_t startMs, std::uint32_t endMs)
+{
+    if (!effects.Enabled || !effects.NormaliseOn)
+        return;
+    const std::optional<TLoudnessScan> scan
+        = ScanLoudness(source, startMs, endMs, nullptr, TScanPeaks::Skipped);
+    if (!scan)
+        throw AppError(Tr("无法测量源文件的响度：%s", source));
+    effects.SegmentLufs = scan->Blocks.Whole().Lufs;
 }

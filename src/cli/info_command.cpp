@@ -1,6 +1,7 @@
 #include "info_command.h"
 
 #include "engine/engine.h"
+#include "loudness_lines.h"
 #include "source_facts.h"
 
 #include <iostream>
@@ -22,13 +23,14 @@ const char* LosslessName(zv::engine::LosslessKind kind)
 
 } // namespace
 
-int RunInfo(const std::string& source)
+int RunInfo(const TInfoOptions& options)
 {
-    const TSourceFacts facts = ReadSourceFacts(source);
+    const TSourceFacts facts = ReadSourceFacts(options.Source);
     std::cout << "length_ms: " << facts.LengthMs << '\n'
               << "rate: " << facts.Rate << '\n'
               << "channels: " << facts.Channels << '\n'
               << "format: " << facts.Format << '\n'
-              << "lossless: " << LosslessName(zv::engine::losslessKind(source)) << '\n';
+              << "lossless: " << LosslessName(zv::engine::losslessKind(options.Source)) << '\n';
+    PrintLoudness(options, std::cout);
     return 0;
 }

@@ -68,9 +68,9 @@ int Run(const std::vector<std::string>& args)
         throw TUsageError(Tr("缺少命令（info、cut、play、join、sources、record 或 calibrate）"));
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args.front() == "info") {
-        const std::string source = ParseInfoOptions(rest);
+        const TInfoOptions options = ParseInfoOptions(rest);
         const TEngineSession engine(zv::engine::NoSoundDevice);
-        return RunInfo(source);
+        return RunInfo(options);
     }
     if (args.front() == "cut") {
         const TCutOptions options = ParseCutOptions(rest);

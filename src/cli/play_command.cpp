@@ -26,6 +26,7 @@ int RunPlay(const TPlayOptions& options)
         return 1;
     }
     FillEffectManager(player.Manager, options);
+    MeasureSegmentLoudness(player.Manager, options.Source, points.StartMs, points.EndMs);
     player.RampEdges = !options.ExactEdges;
     bool stopped = false;
     player.OnStop = [&stopped] { stopped = true; };

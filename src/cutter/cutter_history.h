@@ -23,6 +23,9 @@ struct TEffectChoices {
     bool FadeOutOn = false;
     int FadeOutIndex = 0;
     bool EqOn = false;
+    bool LimitOn = true;
+    bool NormaliseOn = false;
+    int TargetIndex = 0;
 
     bool operator==(const TEffectChoices&) const = default;
 };

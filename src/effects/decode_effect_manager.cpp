@@ -26,6 +26,7 @@ void TDecodeEffectManager::Apply()
     engine::channelSetAttribute(Channel, engine::Attribute::Tempo, TempoOn ? TempoPercent : 0.0f);
     if (EndMs <= StartMs) {
         GainOn = false;
+        NormaliseOn = false;
         FadeInOn = false;
         FadeOutOn = false;
         return;
@@ -33,7 +34,10 @@ void TDecodeEffectManager::Apply()
     const std::uint32_t segment = EndMs - StartMs;
     if (EqOn)
         ApplyEq();
-    TargetLevel = GainOn ? DbToFactor(GainDb) : 1.0f;
+    TargetLevel = SteadyLevel();
+    // A cut that nothing raises stays as it would be without the limiter.
+    if (LimitOn && (RaisesLevel() || EqOn))
+        ApplyLimiter();
 
     std::uint32_t fadeInMs = 0;
     if (FadeInOn) {
@@ -63,6 +67,7 @@ void TDecodeEffectManager::Apply()
 void TDecodeEffectManager::Remove()
 {
     RemoveEq();
+    RemoveLimiter();
     VolumeFx = 0;
     Level = 1.0f;
 }
@@ -84,7 +89,7 @@ void TDecodeEffectManager::UpdateBlock(std::uint64_t position)
         ApplyLevel();
         return;
     }
-    if (GainOn) {
+    if (RaisesLevel()) {
         Level = TargetLevel;
         ApplyLevel();
         return;

@@ -26,5 +26,8 @@ inline constexpr std::array<TEqBandInfo, 10> EqBandTable { {
 
 // Every fade starts from or ends at this linear level (-40 dB), never at 0.
 inline constexpr float FadeFloorLevel = 0.01f;
+// The limiter keeps the true peak of what the effects raise at or below
+// this, in dBTP: room for a lossy encoder's overshoot.
+inline constexpr float LimiterCeilingDb = -1.0f;
 // Bytes the cut job reads per block; the decode fades step once per block.
 inline constexpr std::uint32_t CutBlockBytes = 2000;

@@ -24,6 +24,27 @@ void TEffectManager::RemoveEq()
     EqFx = 0;
 }
 
+float TEffectManager::SteadyLevel() const
+{
+    if (NormaliseOn)
+        return SegmentLufs ? DbToFactor(static_cast<float>(TargetLufs - *SegmentLufs)) : 1.0f;
+    return GainOn ? DbToFactor(GainDb) : 1.0f;
+}
+
+void TEffectManager::ApplyLimiter()
+{
+    RemoveLimiter();
+    // Last of all, after the edge ramps too (priority 0).
+    LimiterFx = engine::channelSetFx(Channel, engine::EffectType::Limiter, -1);
+    engine::fxSetLimiterCeiling(LimiterFx, LimiterCeilingDb);
+}
+
+void TEffectManager::RemoveLimiter()
+{
+    engine::channelRemoveFx(Channel, LimiterFx);
+    LimiterFx = 0;
+}
+
 float TEffectManager::DbToFactor(float db)
 {
     return static_cast<float>(std::pow(10.0L, static_cast<long double>(db) / 20.0L));

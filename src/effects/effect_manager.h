@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class TEffectManager {
 public:
@@ -29,6 +30,16 @@ public:
     std::uint32_t EndMs = 0;
     zv::engine::Handle EqFx = 0; // the equalizer on Channel, 0 = none
     std::array<float, 10> EqBands {}; // dB, index 0 = lowest band
+    // Loudness normalisation: the level that brings the segment's integrated
+    // loudness, which the owner measures, to the target; it takes the gain's
+    // place. Without a measurement the level stays at 1.
+    bool NormaliseOn = false;
+    float TargetLufs = -14.0f;
+    std::optional<double> SegmentLufs;
+    // Prevent clipping: a true-peak limiter after every other effect, while
+    // the gain, the normalisation or the equalizer may raise the sound.
+    bool LimitOn = true;
+    zv::engine::Handle LimiterFx = 0; // on Channel, 0 = none
 
     virtual void SetGainOn(bool on) { GainOn = on; }
     virtual void SetGain(float db) { GainDb = db; }
@@ -38,6 +49,13 @@ public:
     // Puts a fresh equalizer on Channel with every band of EqBands.
     void ApplyEq();
     void RemoveEq();
+    // The level of the gain or, in its place, of the normalisation; 1.0
+    // with neither.
+    float SteadyLevel() const;
+    bool RaisesLevel() const { return GainOn || NormaliseOn; }
+    // Puts a fresh limiter on Channel, after every other effect.
+    void ApplyLimiter();
+    void RemoveLimiter();
     // 10^(dB/20), computed in extended precision.
     static float DbToFactor(float db);
     // Switching off also switches off gain, fades and equalizer (not tempo).

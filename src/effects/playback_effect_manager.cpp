@@ -17,10 +17,13 @@ void TPlaybackEffectManager::Apply()
     const std::uint32_t segment = EndMs - StartMs;
     if (EqOn)
         ApplyEq();
-    if (GainOn) {
+    if (RaisesLevel()) {
         VolumeFx = engine::channelSetFx(Channel, engine::EffectType::Volume, 1);
-        engine::fxSetVolume(VolumeFx, DbToFactor(GainDb));
+        engine::fxSetVolume(VolumeFx, SteadyLevel());
     }
+    // Gain and equalizer change live: the limiter waits for them.
+    if (LimitOn)
+        ApplyLimiter();
 
     std::uint32_t fadeInMs = 0;
     if (FadeInOn) {
@@ -49,12 +52,13 @@ void TPlaybackEffectManager::Remove()
     VolumeFx = 0;
     FadeOutSync = 0;
     RemoveEq();
+    RemoveLimiter();
 }
 
 void TPlaybackEffectManager::SetGainOn(bool on)
 {
     GainOn = on;
-    if (Enabled && !on) {
+    if (Enabled && !on && !NormaliseOn) {
         engine::channelRemoveFx(Channel, VolumeFx);
         VolumeFx = 0;
     }
@@ -63,7 +67,7 @@ void TPlaybackEffectManager::SetGainOn(bool on)
 void TPlaybackEffectManager::SetGain(float db)
 {
     GainDb = db;
-    if (!Enabled || !GainOn)
+    if (!Enabled || !GainOn || NormaliseOn)
         return;
     if (VolumeFx == 0)
         VolumeFx = engine::channelSetFx(Channel, engine::EffectType::Volume, 1);

@@ -13,11 +13,12 @@ class TPlaybackEffectManager : public TEffectManager {
 public:
     zv::engine::Handle FadeOutSync = 0; // 0 = none
 
-    // Remove, then tempo, equalizer, gain, the fade-in slide and the
-    // fade-out sync. Disabled: nothing after Remove. An empty segment gets
-    // only the tempo; a fade-in that fills the segment leaves no fade-out.
+    // Remove, then tempo, equalizer, gain or normalisation, the limiter
+    // (with LimitOn), the fade-in slide and the fade-out sync. Disabled: nothing after Remove. An empty
+    // segment gets only the tempo; a fade-in that fills the segment leaves no fade-out.
     void Apply();
-    // Takes the volume effect, the fade-out sync and the equalizer off and
+    // Takes the volume effect, the fade-out sync, the equalizer and the
+    // limiter off and
     // sets the volume to 1.0; the tempo stays.
     void Remove();
     // Switching off takes the volume effect off at once (when enabled).

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include "engine/effects/peaking_eq.h"
+#include "engine/effects/true_peak_limiter.h"
 #include "engine/effects/volume_effect.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
@@ -50,6 +51,8 @@ Handle channelSetFx(Handle handle, EffectType type, int priority)
     std::shared_ptr<Effect> effect;
     if (type == EffectType::PeakEq)
         effect = std::make_shared<PeakingEq>();
+    else if (type == EffectType::Limiter)
+        effect = std::make_shared<TruePeakLimiter>();
     else
         effect = std::make_shared<VolumeEffect>();
     Handle fx = 0;
@@ -150,6 +153,23 @@ bool fxGetVolume(Handle fx, float& level)
 {
     if (!withEffect<VolumeEffect>(fx, EffectType::Volume, [&level](const VolumeEffect& volume) {
             level = volume.level();
+            return true;
+        }))
+        return false;
+    setError(Ok);
+    return true;
+}
+
+bool fxSetLimiterCeiling(Handle fx, float dbtp)
+{
+    if (!std::isfinite(dbtp) || dbtp > 0) {
+        std::shared_ptr<Channel> owner;
+        if (!findEffect<TruePeakLimiter>(fx, EffectType::Limiter, owner))
+            return false;
+        return fail(BadParameter, false);
+    }
+    if (!withEffect<TruePeakLimiter>(fx, EffectType::Limiter, [dbtp](TruePeakLimiter& limiter) {
+            limiter.setCeilingDb(dbtp);
             return true;
         }))
         return false;

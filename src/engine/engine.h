@@ -235,8 +235,13 @@ bool mixerSetEnvelope(Handle source, const EnvelopeNode* nodes, int count);
 // The mixer the source is in; 0 with NotMixed when it is in none.
 Handle mixerGetMixer(Handle source);
 
-// Effects. Higher priority runs first.
-enum class EffectType { PeakEq, Volume };
+// Effects. Higher priority runs first. A limiter looks a few milliseconds
+// ahead: its channel reads that much ahead of what it delivers and delivers
+// every frame in its place on the time line, the last ones too. A playing
+// channel's or a mixer's source's position syncs keep to the sound heard; a
+// decode channel's fire where its effects stand, that much before the sound
+// leaves the channel (and just after a seek up to that much late).
+enum class EffectType { PeakEq, Volume, Limiter };
 Handle channelSetFx(Handle channel, EffectType type, int priority);
 bool channelRemoveFx(Handle channel, Handle fx);
 
@@ -258,6 +263,10 @@ bool fxSetVolume(Handle fx, float level);
 // a position sync thus begins at the sync's exact sample.
 bool fxSlideVolume(Handle fx, float target, std::uint32_t ms);
 bool fxGetVolume(Handle fx, float& level);
+// A limiter's ceiling in dBTP, at most 0; -1 until set. The true peak is
+// judged 4x oversampled; where the sound stays below the ceiling it passes
+// unchanged.
+bool fxSetLimiterCeiling(Handle fx, float dbtp);
 
 // Lossless cuts: a segment written without decoding, the source's own coded
 // frames copied byte for byte, trimmed by the output's own header so that

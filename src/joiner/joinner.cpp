@@ -1,6 +1,10 @@
 #include "joiner/joinner.h"
 
 #include "base/audio_stream.h"
+#include "base/translation.h"
+#include "effects/effect_constants.h"
+#include "effects/effect_manager.h"
+#include "effects/loudness_scan.h"
 
 #include <utility>
 
@@ -17,6 +21,33 @@ void TJoinner::Setup(const TJoinTask& task)
     FadeIn = task.FadeIn;
     FadeOut = task.FadeOut;
     Gap = task.Gap;
+    LoudnessLufs = task.LoudnessLufs;
+    m_fileLufs.clear();
+}
+
+void TJoinner::MeasureLoudness()
+{
+    m_fileLufs.clear();
+    if (!LoudnessLufs)
+        return;
+    for (const std::string& file : Files) {
+        const std::optional<TLoudnessScan> scan
+            = ScanLoudness(file, 0, std::nullopt, nullptr, TScanPeaks::Skipped);
+        if (!scan)
+            throw AppError(Tr("无法测量源文件的响度：%s", file));
+        m_fileLufs.push_back(scan->Blocks.Whole().Lufs);
+    }
+}
+
+void TJoinner::MatchLoudness(ze::Handle channel, int index) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    if (!LoudnessLufs || at >= m_fileLufs.size() || !m_fileLufs[at])
+        return;
+    const ze::Handle volume = ze::channelSetFx(channel, ze::EffectType::Volume, 1);
+    ze::fxSetVolume(volume, TEffectManager::DbToFactor(static_cast<float>(*LoudnessLufs - *m_fileLufs[at])));
+    const ze::Handle limiter = ze::channelSetFx(channel, ze::EffectType::Limiter, 0);
+    ze::fxSetLimiterCeiling(limiter, LimiterCeilingDb);
 }
 
 void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
@@ -28,6 +59,7 @@ void TJoinner::AddSource(int index, bool withFadeIn, bool delayed)
     const ze::Handle channel = OpenAudioStream(path, ze::StreamDecode, true);
     // Set before the channel joins the mix, so none can be passed unseen.
     ArmSourceSyncs(channel, index);
+    MatchLoudness(channel, index);
     const std::uint64_t delay = delayed && Gap > 0 ? ze::channelSeconds2Bytes(Mixer, Gap) : 0;
     if (!ze::mixerAddSource(Mixer, channel, ze::MixerAutoFree, delay == ze::NoPosition ? 0 : delay)) {
         ze::streamFree(channel);

@@ -32,8 +32,13 @@ public:
     TJoinner(const TJoinner&) = delete;
     TJoinner& operator=(const TJoinner&) = delete;
 
-    // Copies the task's list and timing; touches neither Mixer nor Current.
+    // Copies the task's list, timing and loudness; touches neither Mixer nor
+    // Current.
     void Setup(const TJoinTask& task);
+    // With LoudnessLufs: decodes every file once to measure its loudness,
+    // which AddSource then brings to the target. Throws AppError naming a
+    // file that cannot be measured. Nothing without LoudnessLufs.
+    void MeasureLoudness();
     // Opens file index (decode, exact length) and adds it to the mixer: at
     // once, or Gap seconds later when delayed and Gap > 0; fading in over
     // FadeIn seconds when withFadeIn. Nothing for an index outside the list.
@@ -54,6 +59,7 @@ public:
     double FadeIn = 0;
     double FadeOut = 0;
     double Gap = 0;
+    std::optional<float> LoudnessLufs;
     int Current = 0; // index of the file most recently added
     zv::engine::Handle Mixer = 0;
 
@@ -69,6 +75,12 @@ private:
     // The first failure counts: later ones follow from it.
     void KeepSourceError(const AppError& error);
 
+    // AddSource's volume and limiter for file index, as MeasureLoudness
+    // found it.
+    void MatchLoudness(zv::engine::Handle channel, int index) const;
+
+    // Per file, once measured: its integrated loudness; none for silence.
+    std::vector<std::optional<double>> m_fileLufs;
     std::mutex m_errorLock;
     std::optional<AppError> m_sourceError;
 };

@@ -64,6 +64,7 @@ void TJoinnerJoin::Encode(const std::string& output)
         FailWithEngineError(Tr("无法启动编码器，输出文件没有写成"));
 
     TakeSourceError();
+    MeasureLoudness();
     Mixer = ze::mixerCreate(MixRate, 2, ze::StreamDecode | ze::MixerEndWhenEmpty);
     if (!Mixer)
         FailWithEngineError(Tr("无法创建混音流，合并失败"));

@@ -7,6 +7,7 @@
 #include "base/time_text.h"
 #include "base/ui/widget_text.h"
 #include "controls/button_width.h"
+#include "cutter/ui/segment_loudness.h"
 #include "effects/ui/equalizer_form.h"
 #include "jobs/ui/bitrate_box.h"
 #include "jobs/ui/cutter_progress_form.h"
@@ -220,7 +221,9 @@ TEST_P(LabelFitTest, EveryWindowFitsItsTextsAtItsSmallestSize)
     TCutterProgressForm progress;
     const QString preview = QTr("正在试听 %s / %s", SecondsToTimeText(5999), SecondsToTimeText(5999));
     const std::vector<std::vector<std::pair<QString, QString>>> pageTexts {
-        { { "btnSegPlay", QTr("停止") }, { "btnEffectPlay", QTr("停止") } },
+        { { "btnSegPlay", QTr("停止") }, { "btnEffectPlay", QTr("停止") },
+            { "lbLoudness", QTr("正在测量响度……") },
+            { "lbLoudness", LoudnessText({ -88.8, -88.8 }, { -88.8, -88.8 }) } },
         { { "lbPreviewTime", preview }, { "btnPreview", QTr("停止") } }, {}, {}
     };
     for (int page = 0; page < 4; ++page)

@@ -72,7 +72,7 @@ TEST(CliLanguageTest, HelpInEnglish)
     const ScopedEnv language("ZELVORA_LANGUAGE", "en");
     const CommandResult r = runCli({ "--help" });
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_THAT(r.out, HasSubstr("Usage:\n  zelvora-cli info SOURCE\n"));
+    EXPECT_THAT(r.out, HasSubstr("Usage:\n  zelvora-cli info SOURCE [--start TIME] [--end TIME]\n"));
     // The join's defaults go into the English text as into the Chinese.
     EXPECT_THAT(r.out, HasSubstr("0 to 60 seconds, default 0.5\n"));
     EXPECT_THAT(r.out, HasSubstr("default -0.5; below 0"));

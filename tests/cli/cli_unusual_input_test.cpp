@@ -126,7 +126,8 @@ TEST(CliUnusualInputTest, InfoOfAFiveOneSourceTellsTheStereoItIsReadAs)
     writeWav(dir.file("surround.wav"), tonePerChannel(Tones51, 2.5, 48000, Amplitude));
     const CommandResult r = runCli({ "info", dir.file("surround.wav") });
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "length_ms: 2500\nrate: 48000\nchannels: 2\nformat: wav\nlossless: no\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find("loudness_lufs")),
+        "length_ms: 2500\nrate: 48000\nchannels: 2\nformat: wav\nlossless: no\n");
 }
 
 // Opus starts with a pre-skip of priming samples (312 from libopus), which

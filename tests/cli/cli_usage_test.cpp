@@ -20,7 +20,7 @@ TEST(CliUsageTest, HelpDescribesBothCommands)
     EXPECT_THAT(r.out, HasSubstr("zelvora-cli sources\n"));
 }
 
-TEST(CliUsageTest, InfoTellsLengthRateChannelsFormatAndLossless)
+TEST(CliUsageTest, InfoTellsLengthRateChannelsFormatLosslessAndLoudness)
 {
     TempDir dir;
     writeWav(dir.file("a.wav"), sine(440, 2.5, 48000, 1));
@@ -31,12 +31,18 @@ TEST(CliUsageTest, InfoTellsLengthRateChannelsFormatAndLossless)
         std::string file;
         std::string expected;
     };
-    for (const Case& c :
-        { Case { "a.wav", "length_ms: 2500\nrate: 48000\nchannels: 1\nformat: wav\nlossless: no\n" },
-            Case { "b.mp3", "length_ms: 1000\nrate: 44100\nchannels: 2\nformat: mp3\nlossless: mp3\n" } }) {
+    // A half-scale 440 Hz sine in one channel: a mean square of 1/8 is
+    // -9.03 dB, -0.691 makes it LUFS, and K-weighting leaves 440 Hz alone.
+    for (const Case& c : { Case { "a.wav",
+                               "length_ms: 2500\nrate: 48000\nchannels: 1\nformat: wav\nlossless: no\n"
+                               "loudness_lufs: -9.7\ntrue_peak_dbtp: -6.0\n" },
+             Case { "b.mp3",
+                 "length_ms: 1000\nrate: 44100\nchannels: 2\nformat: mp3\nlossless: "
+                 "mp3\nloudness_lufs: " } }) {
         const CommandResult r = runCli({ "info", dir.file(c.file) });
         EXPECT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
-        EXPECT_EQ(r.out, c.expected);
+        EXPECT_EQ(r.out.substr(0, c.expected.size()), c.expected);
+        EXPECT_THAT(r.out, HasSubstr("\ntrue_peak_dbtp: "));
     }
 }
 

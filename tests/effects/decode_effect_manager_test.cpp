@@ -260,3 +260,35 @@ TEST_F(DecodeEffects, ApplyPutsTheEqualizerOnAndTheNextApplyTakesItOff)
 }
 
 } // namespace
+
+// The limiter comes only where something raises the sound and the user
+// left Prevent clipping on; the normalisation's level takes the gain's place.
+TEST_F(DecodeEffects, TheLimiterFollowsWhatRaisesTheSoundAndNormalisingSetsTheLevel)
+{
+    segment(1000, 3000);
+    struct Case {
+        const char* name;
+        bool gain, normalise, eq, limit;
+        bool limiter;
+        float level;
+    };
+    for (const Case& c : {
+             Case { "nothing raises", false, false, false, true, false, 1.0f },
+             Case { "gain, limited", true, false, false, true, true, 2.0f },
+             Case { "gain, not limited", true, false, false, false, false, 2.0f },
+             Case { "equalizer, limited", false, false, true, true, true, 1.0f },
+             Case { "normalised in the gain's place", true, true, false, true, true, 0.5f },
+         }) {
+        SCOPED_TRACE(c.name);
+        m.GainOn = c.gain;
+        m.GainDb = 6.0206f;
+        m.NormaliseOn = c.normalise;
+        m.TargetLufs = -20;
+        m.SegmentLufs = -13.9794;
+        m.EqOn = c.eq;
+        m.LimitOn = c.limit;
+        m.Apply();
+        EXPECT_EQ(m.LimiterFx != 0, c.limiter);
+        EXPECT_NEAR(m.TargetLevel, c.level, 1e-4);
+    }
+}

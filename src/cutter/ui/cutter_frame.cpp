@@ -64,13 +64,17 @@ void TCutterFrame::CreateHelpers()
                 = playing ? &TCutterFrame::btnEffectPlayClickStop : &TCutterFrame::btnEffectPlayClickStart;
         });
     TCutterSource::TPageSteps steps;
+    m_loudness
+        = std::make_unique<TSegmentLoudness>(*lbLoudness, m_post, [this] { return m_points->Pictured(); });
     steps.closed = [this] {
+        m_loudness->Close();
         m_cutter->SourceFile.clear();
         EnableForSource(false);
     };
     steps.shown = [this](const std::string& path) {
         SegmentPlayer->RampEdges = m_rampEdges;
         m_cutter->SourceFile = path;
+        m_loudness->Open(path);
         ShowCutPointsOnWave();
         EnableForSource(true);
         gboxOut->SetDefaultOutputName(path);
@@ -154,7 +158,7 @@ void TCutterFrame::InitFrame(TJobHost& cutHost, PostToGui post)
     m_post = std::move(post);
     m_cutter = std::make_unique<TCutter>(cutHost);
     m_cut = std::make_unique<TCutterPageCut>(TCutterPageCut::TParts { *m_cutter, *gboxOut, *EffectGroup,
-        *m_points, *m_source, *m_undo, [this] { return ValidateCutPoints(); } });
+        *m_points, *m_source, *m_undo, *m_loudness, [this] { return ValidateCutPoints(); } });
     gboxOut->SetSourceQualityCheck(
         [this](TOutputFormat format) { return m_cut->SourceQualityObstacle(format); });
     m_points->Set(TCutPoints {});
@@ -256,6 +260,7 @@ void TCutterFrame::ShowCutPointsOnWave()
 {
     if (const std::optional<TCutPoints> points = m_points->Pictured())
         waveSource->SetCutPoints(points->StartMs, points->EndMs);
+    m_loudness->Show();
 }
 
 void TCutterFrame::btnSourcePlayClick()
@@ -327,7 +332,8 @@ void TCutterFrame::StartEffectPreview()
         return;
     StopSegmentPreview();
     PauseSourcePlayback();
-    m_effectPreview->Play(*points);
+    m_effectPreview->Play(
+        *points, EffectGroup->checkNormalise->isChecked() ? m_loudness->SegmentLufs(*points) : std::nullopt);
     m_previewPlayLine->Start([this] { return EffectPlayer.get(); });
 }
 

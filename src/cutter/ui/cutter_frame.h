@@ -20,6 +20,7 @@
 #include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_preview.h"
 #include "cutter/ui/preview_play_line.h"
+#include "cutter/ui/segment_loudness.h"
 #include "cutter/ui/segment_preview.h"
 #include "cutter/ui/source_playback.h"
 #include "jobs/output_format.h"
@@ -237,6 +238,8 @@ private:
     // The segment preview's progress and starting place, in 30 steps.
     QSlider* trackBarSeg;
     QPushButton* btnSegPlay;
+    // The segment's and the source's loudness.
+    QLabel* lbLoudness;
     TEffectGroup* EffectGroup;
     // The output group.
     TOutputGroup* gboxOut;
@@ -256,4 +259,5 @@ private:
     std::unique_ptr<TCutterUndo> m_undo;
     std::unique_ptr<TCutterSource> m_source;
     std::unique_ptr<TCutterPageCut> m_cut;
+    std::unique_ptr<TSegmentLoudness> m_loudness;
 };

@@ -28,7 +28,7 @@
 
 void TCutterFrame::CreateControls()
 {
-    resize(448, 428);
+    resize(448, 456);
 
     GroupBox1 = Named(new QGroupBox(QTr("选择音乐文件，或录制电影、游戏的声音、卡拉OK"), this), "GroupBox1");
     GroupBox1->setGeometry(4, 0, 440, 58);
@@ -105,13 +105,17 @@ void TCutterFrame::CreateControls()
     btnSegPlay = Named(new QPushButton(QTr("片段试听"), gboxSetPos), "btnSegPlay");
     // Nothing stands to its right: it grows with a longer text.
     btnSegPlay->setGeometry(136, 121, FittingWidth(*btnSegPlay, 88), 28);
+    // Beside the points and what plays them, two short lines.
+    lbLoudness = Named(new QLabel(gboxSetPos), "lbLoudness");
+    const int loudnessLeft = btnSegPlay->geometry().right() + 8;
+    lbLoudness->setGeometry(loudnessLeft, 118, 432 - loudnessLeft, 34);
 
     EffectGroup = Named(new TEffectGroup(*this), "EffectGroup");
-    EffectGroup->setGeometry(4, 224, 440, 110);
+    EffectGroup->setGeometry(4, 224, 440, 138);
     gboxOut = new TOutputGroup({ QTr("输出到源文件所在的目录"), Tr("请选择剪切文件的存放目录。"),
                                    QTr("开始剪切"), true, true, "Cutter" },
         this);
-    gboxOut->setGeometry(4, 340, 440, 84);
+    gboxOut->setGeometry(4, 368, 440, 84);
 
     timerMain = Named(new QTimer(this), "timerMain");
     timerMain->setInterval(200);
@@ -162,7 +166,7 @@ void TCutterFrame::ArrangeControls()
                 place.moveTop(smallest.top() + lower);
         } else if (parent == gboxSetPos) {
             place.moveTop(smallest.top() + lower);
-            if (control == trackBarSource)
+            if (control == trackBarSource || control == lbLoudness)
                 place.setWidth(smallest.width() + wider);
             else if (control == btnSourcePlay || control == Panel1)
                 place.moveLeft(smallest.left() + wider);

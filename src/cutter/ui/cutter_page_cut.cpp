@@ -9,6 +9,7 @@
 #include "cutter/ui/cutter_source.h"
 #include "cutter/ui/cutter_undo.h"
 #include "cutter/ui/effect_group.h"
+#include "cutter/ui/segment_loudness.h"
 #include "jobs/bitrates.h"
 #include "jobs/ui/output_group.h"
 
@@ -33,6 +34,8 @@ void TCutterPageCut::Start(TOutputFormat format)
     if (path.empty())
         return;
     m.effects.FillEffectManager(m.cutter.DecodeEffects);
+    if (m.cutter.DecodeEffects.NormaliseOn)
+        m.cutter.DecodeEffects.SegmentLufs = m.loudness.SegmentLufs(*points);
     try {
         m.cutter.Execute(*points, path, bitrate, format);
     } catch (...) {

@@ -18,6 +18,7 @@ class TCutterSource;
 class TCutterUndo;
 class TEffectGroup;
 class TOutputGroup;
+class TSegmentLoudness;
 
 class TCutterPageCut {
 public:
@@ -30,6 +31,7 @@ public:
         TCutPointEdits& points;
         TCutterSource& source;
         TCutterUndo& undo;
+        TSegmentLoudness& loudness; // what a normalised cut reaches its target from
         std::function<std::optional<TCutPoints>()> validPoints;
     };
 

@@ -59,6 +59,15 @@ constexpr std::array<TableItem, 18> TempoPercentTable { {
     { "＋55", 55 },
     { "＋60", 60 },
 } };
+// The loudness targets: loud as a pop master, as streaming services play,
+// as podcasts, and as broadcast.
+constexpr std::array<TableItem, 4> TargetLufsTable { {
+    { "－9", -9 },
+    { "－14", -14 },
+    { "－16", -16 },
+    { "－23", -23 },
+} };
+constexpr int DefaultTargetIndex = 1; // "－14"
 constexpr int DefaultGainIndex = 6; // "＋5"
 constexpr int DefaultTempoIndex = 9; // "＋20"
 constexpr int DefaultFadeIndex = 3; // "2.0"
@@ -143,9 +152,9 @@ void TEffectGroup::SetEqualizerWindow(TEqualizerForm* window)
 
 void TEffectGroup::CreateControls()
 {
-    resize(440, 110);
+    resize(440, 138);
     gboxEffect = Named(new QGroupBox(QTr("音效处理"), this), "gboxEffect");
-    gboxEffect->setGeometry(0, 0, 440, 110);
+    gboxEffect->setGeometry(0, 0, 440, 138);
     // Over the group's caption, so the switch reads as the caption.
     checkEffect = Named(new QCheckBox(QTr("音效处理"), this), "checkEffect");
     checkEffect->setGeometry(0, 0, 90, 18);
@@ -154,23 +163,36 @@ void TEffectGroup::CreateControls()
     std::tie(checkGain, cbGain, lbGain)
         = EffectRow(gboxEffect, 12, 24, QStringLiteral("Gain"), QTr("增大音量"),
             { TableTexts(GainDbTable), DefaultGainIndex, QTr("分贝"), 30 }, QTr("试听时可边听边调整"));
+    // Under the gain, which is what clips.
+    checkLimit = Named(new QCheckBox(QTr("防止削波"), gboxEffect), "checkLimit");
+    checkLimit->setGeometry(12, 52, 190, 22);
+    checkLimit->setChecked(true);
+    checkLimit->setToolTip(QTr("在增大音量、响度标准化和均衡器之后限幅，使真峰值不超过 -1 dBTP，避免爆音"));
+    std::tie(checkNormalise, cbNormalise, lbNormalise)
+        = EffectRow(gboxEffect, 212, 52, QStringLiteral("Normalise"), QTr("响度标准化"),
+            { TableTexts(TargetLufsTable), DefaultTargetIndex, QStringLiteral("LUFS"), 40 },
+            QTr("把片段的综合响度调到目标（代替增大音量）"));
+    // Its caption is a character longer than the other rows'.
+    checkNormalise->resize(checkNormalise->width() + 8, checkNormalise->height());
+    cbNormalise->move(cbNormalise->x() + 8, cbNormalise->y());
+    lbNormalise->move(lbNormalise->x() + 8, lbNormalise->y());
     std::tie(checkTempo, cbTempo, lbTempo) = EffectRow(gboxEffect, 212, 24, QStringLiteral("Tempo"),
         QTr("速度控制"), { TableTexts(TempoPercentTable), DefaultTempoIndex, QStringLiteral("%"), 20 },
         QTr("加快或减慢播放速度，试听时可边听边调整"));
     std::tie(checkFadeIn, cbFadeIn, lbFadeIn)
-        = EffectRow(gboxEffect, 12, 52, QStringLiteral("FadeIn"), QTr("淡入"),
+        = EffectRow(gboxEffect, 12, 80, QStringLiteral("FadeIn"), QTr("淡入"),
             { { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0", "8.0", "15", "20" }, DefaultFadeIndex,
                 QTr("秒"), 30 });
     std::tie(checkFadeOut, cbFadeOut, lbFadeOut)
-        = EffectRow(gboxEffect, 212, 52, QStringLiteral("FadeOut"), QTr("淡出"),
+        = EffectRow(gboxEffect, 212, 80, QStringLiteral("FadeOut"), QTr("淡出"),
             { { "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "4.0", "5.0" }, DefaultFadeIndex, QTr("秒"), 30 });
 
     checkEQ = Named(new QCheckBox(QTr("均衡器（消除爆音）"), gboxEffect), "checkEQ");
-    checkEQ->setGeometry(12, 80, 180, 22);
+    checkEQ->setGeometry(12, 108, 180, 22);
     checkEQ->setToolTip(QTr("显示音调均衡器（在均衡器窗口中按 Esc 关闭窗口）"));
     btnEffectPlay = Named(new QPushButton(QTr("音效试听"), gboxEffect), "btnEffectPlay");
     // Nothing stands to its right: it grows with a longer text.
-    btnEffectPlay->setGeometry(298, 77, FittingWidth(*btnEffectPlay, 88), 28);
+    btnEffectPlay->setGeometry(298, 105, FittingWidth(*btnEffectPlay, 88), 28);
 }
 
 void TEffectGroup::ConnectEvents()
@@ -181,11 +203,15 @@ void TEffectGroup::ConnectEvents()
     connect(checkFadeIn, &QCheckBox::clicked, this, &TEffectGroup::checkFadeInClick);
     connect(checkFadeOut, &QCheckBox::clicked, this, &TEffectGroup::checkFadeOutClick);
     connect(checkEQ, &QCheckBox::clicked, this, &TEffectGroup::checkEQClick);
+    // Like the fades, the loudness and the limiter count from the next preview.
+    connect(checkNormalise, &QCheckBox::clicked, this,
+        [this](bool on) { EnableAmount(cbNormalise, lbNormalise, on); });
     connect(cbGain, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbGainChange);
     connect(cbTempo, &QComboBox::currentIndexChanged, this, &TEffectGroup::cbTempoChange);
-    for (QCheckBox* check : { checkEffect, checkGain, checkTempo, checkFadeIn, checkFadeOut, checkEQ })
+    for (QCheckBox* check : { checkEffect, checkGain, checkTempo, checkFadeIn, checkFadeOut, checkEQ,
+             checkLimit, checkNormalise })
         connect(check, &QCheckBox::clicked, this, &TEffectGroup::Changed);
-    for (QComboBox* list : { cbGain, cbTempo, cbFadeIn, cbFadeOut })
+    for (QComboBox* list : { cbGain, cbTempo, cbFadeIn, cbFadeOut, cbNormalise })
         connect(list, &QComboBox::activated, this, &TEffectGroup::Changed);
 }
 
@@ -193,7 +219,8 @@ TEffectChoices TEffectGroup::Choices() const
 {
     return { checkEffect->isChecked(), checkGain->isChecked(), cbGain->currentIndex(),
         checkTempo->isChecked(), cbTempo->currentIndex(), checkFadeIn->isChecked(), cbFadeIn->currentIndex(),
-        checkFadeOut->isChecked(), cbFadeOut->currentIndex(), checkEQ->isChecked() };
+        checkFadeOut->isChecked(), cbFadeOut->currentIndex(), checkEQ->isChecked(), checkLimit->isChecked(),
+        checkNormalise->isChecked(), cbNormalise->currentIndex() };
 }
 
 void TEffectGroup::SetChoices(const TEffectChoices& choices)
@@ -205,6 +232,9 @@ void TEffectGroup::SetChoices(const TEffectChoices& choices)
     checkFadeIn->setChecked(choices.FadeInOn);
     checkFadeOut->setChecked(choices.FadeOutOn);
     checkEQ->setChecked(choices.EqOn);
+    checkLimit->setChecked(choices.LimitOn);
+    checkNormalise->setChecked(choices.NormaliseOn);
+    cbNormalise->setCurrentIndex(choices.TargetIndex);
     // Index changes reach a playing preview through their own handlers.
     cbGain->setCurrentIndex(choices.GainIndex);
     cbTempo->setCurrentIndex(choices.TempoIndex);
@@ -222,9 +252,10 @@ void TEffectGroup::SetChoices(const TEffectChoices& choices)
 
 void TEffectGroup::EnableEffectControls(bool On)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> {
-             checkGain, checkFadeIn, checkFadeOut, checkTempo, checkEQ, btnEffectPlay })
+    for (QWidget* control : std::initializer_list<QWidget*> { checkGain, checkFadeIn, checkFadeOut,
+             checkTempo, checkEQ, btnEffectPlay, checkLimit, checkNormalise })
         control->setEnabled(On);
+    EnableAmount(cbNormalise, lbNormalise, On && checkNormalise->isChecked());
     EnableAmount(cbGain, lbGain, On && checkGain->isChecked());
     EnableAmount(cbFadeIn, lbFadeIn, On && checkFadeIn->isChecked());
     EnableAmount(cbFadeOut, lbFadeOut, On && checkFadeOut->isChecked());
@@ -241,6 +272,11 @@ float TEffectGroup::SelectedGainDb() const
 float TEffectGroup::SelectedTempoPercent() const
 {
     return TableValue(TempoPercentTable, cbTempo->currentIndex());
+}
+
+float TEffectGroup::SelectedTargetLufs() const
+{
+    return TableValue(TargetLufsTable, cbNormalise->currentIndex());
 }
 
 float TEffectGroup::CutTempoPercent() const
@@ -263,6 +299,9 @@ void TEffectGroup::FillEffectManager(TEffectManager& Manager) const
     Manager.SetTempo(SelectedTempoPercent());
     CopyEqBands(Manager);
     Manager.SetEqOn(checkEQ->isChecked());
+    Manager.LimitOn = checkLimit->isChecked();
+    Manager.NormaliseOn = checkNormalise->isChecked();
+    Manager.TargetLufs = SelectedTargetLufs();
 }
 
 void TEffectGroup::CopyEqBands(TEffectManager& Manager) const

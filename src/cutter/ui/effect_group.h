@@ -1,7 +1,8 @@
 #pragma once
 // The cutter page's effect group: the master switch checkEffect on the
-// group's caption line, the gain, tempo, fade and equalizer switches with
-// their amounts, and the effect preview button. It keeps the settings and
+// group's caption line, the gain, loudness, tempo, fade and equalizer
+// switches with their amounts, the switch that prevents clipping, and the
+// effect preview button. It keeps the settings and
 // copies them into an effect manager; while an effect preview plays, the
 // live manager set by the page follows gain, tempo and equalizer changes at
 // once. The page runs the preview itself (btnEffectPlay's clicks).
@@ -49,6 +50,7 @@ public:
     void CopyEqBands(TEffectManager& Manager) const;
     float SelectedGainDb() const;
     float SelectedTempoPercent() const;
+    float SelectedTargetLufs() const;
     // The tempo a cut with these settings runs at: the selected one while
     // the master switch and the tempo switch are on, else 0.
     float CutTempoPercent() const;
@@ -67,6 +69,13 @@ public:
     QCheckBox* checkGain;
     QComboBox* cbGain;
     QLabel* lbGain; // the unit of cbGain
+    // On by default: a limiter after whatever raises the sound.
+    QCheckBox* checkLimit;
+    // Loudness normalisation to the target in cbNormalise; it takes the
+    // gain's place.
+    QCheckBox* checkNormalise;
+    QComboBox* cbNormalise;
+    QLabel* lbNormalise; // the unit of cbNormalise
     QCheckBox* checkTempo;
     QComboBox* cbTempo;
     QLabel* lbTempo; // the unit of cbTempo

@@ -23,7 +23,7 @@ void TEffectPreview::Lock(bool locked)
     m_group.checkEffect->setEnabled(!locked);
 }
 
-void TEffectPreview::Play(const TCutPoints& points)
+void TEffectPreview::Play(const TCutPoints& points, std::optional<double> segmentLufs)
 {
     Lock(true);
     if (!m_player) {
@@ -40,6 +40,7 @@ void TEffectPreview::Play(const TCutPoints& points)
     m_group.btnEffectPlay->setText(QTr("停止"));
     m_playing(true);
     m_group.FillEffectManager(m_player->Manager);
+    m_player->Manager.SegmentLufs = segmentLufs;
     m_player->PlaySegment(points.StartMs, points.EndMs);
 }
 

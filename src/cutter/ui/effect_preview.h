@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TEffectGroup;
 class TEffectPlayer;
@@ -28,9 +29,10 @@ public:
     TEffectPreview(std::unique_ptr<TEffectPlayer>& player, TEffectGroup& group, PlayerOpener open,
         std::function<void(bool)> enablePoints, std::function<void(bool)> playing);
 
-    // Plays points (in order). When no player can be opened, throws with
-    // the page usable as it was.
-    void Play(const TCutPoints& points);
+    // Plays points (in order), normalised from segmentLufs when the group
+    // normalises. When no player can be opened, throws with the page usable
+    // as it was.
+    void Play(const TCutPoints& points, std::optional<double> segmentLufs);
     // Pauses the player if it plays, removes its range's end sync and gives
     // the page back.
     void Stop();

@@ -86,10 +86,59 @@ std::int64_t Channel::getData(void* buffer, std::uint32_t bytes)
 
 std::int64_t Channel::readProcessed(std::int16_t* out, std::size_t frames)
 {
+    if (m_latency > 0)
+        return readDelayed(out, frames);
     const std::int64_t got = readFrames(out, frames);
     if (got > 0)
         runEffects(out, static_cast<std::size_t>(got));
     return got;
+}
+
+// The effects give out their sound m_latency frames late: the first frames
+// they give out after a reset are their silence and are dropped, and at the
+// source's end silence pushes out the frames they still hold.
+std::int64_t Channel::readDelayed(std::int16_t* out, std::size_t frames)
+{
+    const auto ch = static_cast<std::size_t>(channels());
+    std::size_t done = 0;
+    while (done < frames) {
+        const auto readable = static_cast<std::size_t>(
+            std::min<std::int64_t>(readableFrames(), static_cast<std::int64_t>(frames - done + m_dropLeft)));
+        m_delayBuffer.resize((frames - done + m_dropLeft) * ch);
+        std::int64_t got = readable > 0 ? readFrames(m_delayBuffer.data(), readable) : 0;
+        if (got < 0)
+            return done > 0 ? static_cast<std::int64_t>(done) : -1;
+        auto fed = static_cast<std::size_t>(got);
+        if (fed > 0) {
+            m_heldFrames += fed;
+        } else {
+            if (readable > 0 && m_heldFrames > 0)
+                fed = m_dropLeft + std::min(frames - done, m_heldFrames);
+            if (fed == 0)
+                break;
+            std::fill_n(m_delayBuffer.begin(), fed * ch, std::int16_t { 0 });
+        }
+        runEffects(m_delayBuffer.data(), fed);
+        const std::size_t dropped = std::min(m_dropLeft, fed);
+        m_dropLeft -= dropped;
+        const std::size_t given = std::min(fed - dropped, m_heldFrames);
+        std::copy_n(
+            m_delayBuffer.begin() + static_cast<std::ptrdiff_t>(dropped * ch), given * ch, out + done * ch);
+        m_heldFrames -= given;
+        done += given;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+void Channel::resetLatency()
+{
+    m_latency = 0;
+    for (const auto& attached : m_effects) {
+        attached.effect->reset();
+        m_latency += attached.effect->latencyFrames(rate());
+    }
+    m_dropLeft = m_latency;
+    m_heldFrames = 0;
 }
 
 bool Channel::setPositionFrames(std::int64_t frame)
@@ -97,6 +146,7 @@ bool Channel::setPositionFrames(std::int64_t frame)
     if (!seekFrames(frame))
         return false;
     m_ended = false;
+    resetLatency();
     m_syncs.rearm(frame);
     if (m_voice)
         m_voice->reset();
@@ -127,6 +177,10 @@ void Channel::addEffect(Handle handle, std::shared_ptr<Effect> effect, int prior
     // Stable: among equal priorities the earlier effect runs first.
     const auto at = std::find_if(m_effects.begin(), m_effects.end(),
         [priority](const AttachedEffect& e) { return e.priority < priority; });
+    // Joining mid-stream, a look-ahead effect's first output is its silence.
+    const std::size_t latency = effect->latencyFrames(rate());
+    m_latency += latency;
+    m_dropLeft += latency;
     m_effects.insert(at, AttachedEffect { handle, std::move(effect), priority });
 }
 
@@ -136,6 +190,11 @@ bool Channel::removeEffect(Handle handle)
         m_effects.begin(), m_effects.end(), [handle](const AttachedEffect& e) { return e.handle == handle; });
     if (at == m_effects.end())
         return false;
+    // What a look-ahead effect held goes with it.
+    const std::size_t latency = at->effect->latencyFrames(rate());
+    m_latency -= latency;
+    m_heldFrames -= std::min(m_heldFrames, latency);
+    m_dropLeft -= std::min(m_dropLeft, latency);
     m_effects.erase(at);
     return true;
 }

@@ -66,6 +66,15 @@ public:
     std::int64_t getData(void* buffer, std::uint32_t bytes);
     // Reads and runs the effects: the data path of a playing channel.
     std::int64_t readProcessed(std::int16_t* out, std::size_t frames);
+    // The time-line position of the next frame readProcessed delivers:
+    // behind positionFrames() by what a look-ahead effect holds. A voice
+    // follows it, so what is heard, and the syncs that act on it, keep their
+    // place; a decode channel's syncs count on positionFrames(), where its
+    // effects stand.
+    std::int64_t deliveredPositionFrames()
+    {
+        return positionFrames() - static_cast<std::int64_t>(m_heldFrames);
+    }
     // Repositions, clears the end mark and rearms the position syncs.
     bool setPositionFrames(std::int64_t frame);
 
@@ -117,6 +126,10 @@ protected:
 
 private:
     void runEffects(std::int16_t* samples, std::size_t frames);
+    // readProcessed when an effect looks ahead.
+    std::int64_t readDelayed(std::int16_t* out, std::size_t frames);
+    // After a seek: the effects forget the sound before it.
+    void resetLatency();
 
     struct AttachedEffect {
         Handle handle;
@@ -135,6 +148,10 @@ private:
     Voice* m_mixVoice = nullptr; // of the mixer the channel is a source of
     std::vector<AttachedEffect> m_effects; // highest priority first
     std::vector<float> m_effectBuffer;
+    std::size_t m_latency = 0; // frames the effects give their sound out late
+    std::size_t m_dropLeft = 0; // of the effects' silence, still to drop
+    std::size_t m_heldFrames = 0; // of the source's, inside the effects
+    std::vector<std::int16_t> m_delayBuffer;
     Handle m_encoderHandle = 0;
     std::shared_ptr<Encoder> m_encoder;
 };

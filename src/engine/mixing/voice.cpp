@@ -147,7 +147,7 @@ Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
         m_readyAt = 0;
     }
     if (m_marks.empty()) {
-        m_marks.push_back(Mark { m_read, channel.positionFrames() });
+        m_marks.push_back(Mark { m_read, channel.deliveredPositionFrames() });
         const std::int64_t length = channel.lengthFrames();
         if (length >= 0 && readable == Channel::Unlimited)
             m_statedEnd = length;
@@ -162,12 +162,12 @@ Voice::Fill Voice::fill(Channel& channel, std::size_t outFrames)
     if (got <= 0) {
         m_inputEnded = true;
         m_converter.flush(m_ready);
-        if (m_statedEnd && channel.positionFrames() + m_inRate * EarlyEndMs / 1000 < *m_statedEnd)
+        if (m_statedEnd && channel.deliveredPositionFrames() + m_inRate * EarlyEndMs / 1000 < *m_statedEnd)
             rampTail();
         return Fill::Read;
     }
     m_read += got;
-    m_marks.push_back(Mark { m_read, channel.positionFrames() });
+    m_marks.push_back(Mark { m_read, channel.deliveredPositionFrames() });
     if (!m_converter.convert(m_pcm.data(), static_cast<std::size_t>(got), m_ready))
         m_inputEnded = true;
     return Fill::Read;

@@ -18,6 +18,7 @@
 #include "joiner/ui/mix_preview.h"
 #include "settings/preference_data_module.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -195,6 +196,8 @@ TJoinTask TJoinnerFrame::BuildTask() const
     task.FadeIn = DecimalOr(cbFade, DefaultJoinFade);
     task.FadeOut = task.FadeIn;
     task.Gap = DecimalOr(cbSilence, DefaultJoinGap);
+    if (checkLoudness->isChecked())
+        task.LoudnessLufs = JoinLoudnessLufs;
     return task;
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -139,5 +140,7 @@ private:
     QLabel* lbOverlapNote;
     QPushButton* btnPreview; // starts and stops the mix preview
     QLabel* lbPreviewTime; // the mix preview's position and length while it plays
+    // Off by default: the join brings every file to JoinLoudnessLufs first.
+    QCheckBox* checkLoudness;
     TOutputGroup* gboxOut;
 };

@@ -5,6 +5,7 @@
 #include "joiner/ui/join_file_list.h"
 #include "joiner/ui/joinner_frame.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,7 +39,7 @@ QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
 
 void TJoinnerFrame::CreateControls()
 {
-    setMinimumSize(448, 428);
+    setMinimumSize(448, 456);
     btnAddFile = Named(new QToolButton(this), "btnAddFile");
     btnAddFile->setGeometry(4, 2, 120, 30);
     btnAddFile->setText(QTr("添加音乐文件"));
@@ -52,7 +53,7 @@ void TJoinnerFrame::CreateControls()
     gboxOut = new TOutputGroup({ QTr("输出到第一个文件所在的目录"), Tr("请选择合并文件的存放目录。"),
                                    QTr("开始合并"), false, false, "Joiner" },
         this);
-    gboxOut->setGeometry(4, 324, 440, 84);
+    gboxOut->setGeometry(4, 352, 440, 84);
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         m_smallestPlaces.emplace_back(control, control->geometry());
     m_smallestPlaces.emplace_back(btnPreview, btnPreview->geometry());
@@ -79,7 +80,7 @@ void TJoinnerFrame::CreateListButtons()
 void TJoinnerFrame::CreateOptionsGroup()
 {
     gboxOptions = Named(new QGroupBox(QTr("合并选项"), this), "gboxOptions");
-    gboxOptions->setGeometry(4, 242, 440, 78);
+    gboxOptions->setGeometry(4, 242, 440, 106);
     Label(QTr("前后衔接时："), gboxOptions, QRect(10, 22, 74, 24));
     Label(QTr("淡入淡出"), gboxOptions, QRect(84, 22, 50, 24));
     cbFade = TimingList(gboxOptions, "cbFade", { "0", "0.5", "1", "2", "3", "4", "5" }, DefaultJoinFade);
@@ -97,6 +98,10 @@ void TJoinnerFrame::CreateOptionsGroup()
     btnPreview->setGeometry(350, 20, 80, 28);
     btnPreview->setToolTip(QTr("按上面的淡入淡出和间隔试听合并的效果"));
     lbPreviewTime = Named(Label({}, gboxOptions, QRect(10, 50, 230, 20)), "lbPreviewTime");
+    checkLoudness
+        = Named(new QCheckBox(QTr("合并时把各文件调到相同响度（-14 LUFS）"), gboxOptions), "checkLoudness");
+    checkLoudness->setGeometry(10, 76, 420, 22);
+    checkLoudness->setToolTip(QTr("歌曲之间响度常差 10 分贝以上；防止削波的限幅器随之启用。试听不调整"));
 }
 
 // The list takes what the page has beyond its smallest size; the buttons

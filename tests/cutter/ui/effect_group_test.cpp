@@ -9,6 +9,7 @@
 #include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/signal.h"
+#include "support/sounding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -62,9 +64,14 @@ TEST_F(EffectGroupTest, StartsDisabledWithItsItemsAndDefaults)
 {
     EXPECT_FALSE(Check("checkEffect")->isEnabled());
     EXPECT_FALSE(Check("checkEffect")->isChecked());
-    for (const char* name : { "checkGain", "cbGain", "checkTempo", "cbTempo", "checkFadeIn", "cbFadeIn",
-             "checkFadeOut", "cbFadeOut", "checkEQ", "btnEffectPlay" })
+    for (const char* name :
+        { "checkGain", "cbGain", "checkTempo", "cbTempo", "checkFadeIn", "cbFadeIn", "checkFadeOut",
+            "cbFadeOut", "checkEQ", "btnEffectPlay", "checkLimit", "checkNormalise", "cbNormalise" })
         EXPECT_FALSE(Child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(Check("checkLimit")->isChecked());
+    EXPECT_FALSE(Check("checkNormalise")->isChecked());
+    EXPECT_EQ(List("cbNormalise")->count(), 4);
+    EXPECT_EQ(List("cbNormalise")->currentText(), "－14");
     EXPECT_EQ(List("cbGain")->count(), 14);
     EXPECT_EQ(List("cbGain")->currentText(), "＋5");
     EXPECT_EQ(List("cbTempo")->count(), 18);
@@ -110,6 +117,9 @@ TEST_F(EffectGroupTest, FillingAManagerCopiesEveryControlOrOnlyTheMasterSwitch)
     List("cbTempo")->setCurrentIndex(0);
     List("cbFadeIn")->setCurrentIndex(0);
     List("cbFadeOut")->setCurrentIndex(7);
+    Check("checkLimit")->setChecked(false);
+    Check("checkNormalise")->setChecked(true);
+    List("cbNormalise")->setCurrentIndex(3);
 
     // Unchecked, nothing is copied: not even the tempo, which switching
     // off leaves alone.
@@ -131,6 +141,9 @@ TEST_F(EffectGroupTest, FillingAManagerCopiesEveryControlOrOnlyTheMasterSwitch)
     EXPECT_EQ(on.FadeInMs, 500u);
     EXPECT_TRUE(on.FadeOutOn);
     EXPECT_EQ(on.FadeOutMs, 5000u);
+    EXPECT_FALSE(on.LimitOn);
+    EXPECT_TRUE(on.NormaliseOn);
+    EXPECT_EQ(on.TargetLufs, -23.0f);
     // The bands travel even with the equalizer off.
     EXPECT_FALSE(on.EqOn);
     EXPECT_EQ(on.EqBands, (std::array<float, 10> { 1, 2, 3, 4, 5, -1, -2, -3, -4, -5 }));
@@ -300,6 +313,76 @@ TEST_F(EffectGroupTest, ChangesDuringThePreviewAreHeardAtOnce)
         EXPECT_NEAR(heard.laterHz, 1000, 2) << "the pitch moved";
         frame.FreePlayers();
     }
+}
+
+// The preview plays the segment at the loudness a cut would have, and the
+// limiter holds what the gain raises under the ceiling, as in a cut.
+TEST_F(EffectGroupTest, ThePreviewPlaysNormalisedAndLimited)
+{
+    struct Case {
+        const char* name;
+        double sourceDb; // a stereo 1 kHz tone's peak, which is its loudness in LUFS
+        std::function<void()> set;
+        double heardDb;
+    };
+    const std::vector<Case> cases {
+        { "normalised to -14", -30, [&] { Check("checkNormalise")->setChecked(true); }, -14 },
+        { "normalised to -23", -30,
+            [&] {
+                Check("checkNormalise")->setChecked(true);
+                List("cbNormalise")->setCurrentIndex(3);
+            },
+            -23 },
+        { "+12 dB limited to -1 dBTP", -3,
+            [&] {
+                Check("checkGain")->setChecked(true);
+                List("cbGain")->setCurrentIndex(13);
+            },
+            -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskCapture capture(dir.file("played.raw"));
+        Load(sine(1000, 2.0, 44100, 2, std::pow(10.0, c.sourceDb / 20)), c.name);
+        for (const char* name : { "checkGain", "checkNormalise" })
+            Check(name)->setChecked(false);
+        Click("checkEffect");
+        c.set();
+        SetPoints("00:00.000", "00:01.500");
+        Click("btnEffectPlay");
+        ASSERT_TRUE(WaitForPreviewEnd());
+        // Without the gaps a busy machine may leave.
+        const Signal heard = sounding(capture.finish());
+        EXPECT_NEAR(toneDb(heard, 1000, 0.3, 1.2), c.heardDb, 0.5);
+    }
+}
+
+// What undo and redo set back includes the loudness and the limiter.
+TEST_F(EffectGroupTest, TheLoudnessChoicesAreAmongThoseUndoSetsBack)
+{
+    Load(sine(440, 2, 8000, 1, 0.2));
+    Click("checkEffect");
+    const TEffectChoices before = Group().Choices();
+    EXPECT_TRUE(before.LimitOn);
+    EXPECT_FALSE(before.NormaliseOn);
+
+    // On its box: the switch is wider than its caption.
+    QTest::mouseClick(Check("checkLimit"), Qt::LeftButton, {}, QPoint(8, 11));
+    Click("checkNormalise");
+    List("cbNormalise")->setCurrentIndex(2);
+    const TEffectChoices after = Group().Choices();
+    EXPECT_FALSE(after.LimitOn);
+    EXPECT_TRUE(after.NormaliseOn);
+    EXPECT_EQ(after.TargetIndex, 2);
+    EXPECT_TRUE(List("cbNormalise")->isEnabled());
+
+    Group().SetChoices(before);
+    EXPECT_TRUE(Check("checkLimit")->isChecked());
+    EXPECT_FALSE(Check("checkNormalise")->isChecked());
+    EXPECT_FALSE(List("cbNormalise")->isEnabled());
+    Group().SetChoices(after);
+    EXPECT_EQ(Group().Choices(), after);
+    EXPECT_EQ(Group().SelectedTargetLufs(), -16.0f);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "jobs/ui/widget_job_host.h"
 #include "joiner/joinner_player.h"
 #include "settings/preference_data_module.h"
+#include "support/disk_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/file_checks.h"
 #include "support/file_drop.h"
@@ -15,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -584,6 +586,28 @@ TEST_F(JoinnerFrameTest, AJoinWritesTheMixAndEndsWithTheCompletionQuestion)
     EXPECT_NEAR(dominantHz(mix.mono(2.2, 3.2), mix.rate, 300, 1000), 880, 2);
     // 64 kbit/s: about 8 kB a second.
     EXPECT_LT(fs::file_size(dir.file("mix.mp3")), 40'000u);
+}
+
+TEST_F(JoinnerFrameTest, TheSameLoudnessIsOffByDefaultAndOnBringsEveryFileToIt)
+{
+    EXPECT_FALSE(Child<QCheckBox>("checkLoudness")->isChecked());
+    // Two stereo 1 kHz tones whose peaks in dBFS are their loudness in LUFS:
+    // -40 and -6.
+    writeWav(dir.file("soft.wav"), sine(1000, 1.5, 44100, 2, 0.01));
+    writeWav(dir.file("loud.wav"), sine(1000, 1.5, 44100, 2, 0.5));
+    Add({ dir.file("soft.wav"), dir.file("loud.wav") });
+    Choose("cbFade", "0");
+    Choose("cbSilence", "0");
+    // At 128 kbit/s the encoder takes almost 1 dB off a pure tone.
+    Choose("cbBitrate", "320");
+    Child<QCheckBox>("checkLoudness")->setChecked(true);
+    SetText("edtOutFileName", "same.mp3");
+    dialogs->replies = { false };
+    Click("btnExecute");
+
+    const Signal mix = decodeWithEngine(dir.file("same.mp3"));
+    EXPECT_NEAR(toneDb(mix, 1000, 0.3, 1.2), JoinLoudnessLufs, 0.5);
+    EXPECT_NEAR(toneDb(mix, 1000, 1.8, 2.7), JoinLoudnessLufs, 0.5);
 }
 
 TEST_F(JoinnerFrameTest, AFailedJoinIsReportedWithoutTheQuestionAndGivesTheWindowsBack)
