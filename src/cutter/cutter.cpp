@@ -153,7 +153,8 @@ void TCutter::Execute(
     std::error_code error;
     if (std::filesystem::is_directory(output, error))
         throw AppError(Tr("输出文件不能是一个目录：%s", output));
-    if (bitrate == SourceQuality) {
+    const bool copy = bitrate == SourceQuality;
+    if (copy) {
         if (const std::optional<std::string> obstacle
             = SourceQualityObstacle(SourceFile, format, DecodeEffects))
             throw AppError(*obstacle);
@@ -163,9 +164,9 @@ void TCutter::Execute(
     const std::unique_ptr<TOutputJob> job = TakeOutputJob(output, bitrate, format);
 
     // A copy needs no decoder; an MP3's needs not even FFmpeg (CopySegment).
-    const StreamGuard source(bitrate == SourceQuality ? 0 : TakeSource());
-    const StreamGuard tempo(bitrate == SourceQuality ? 0 : ze::tempoCreate(source.get(), ze::StreamDecode));
-    if (bitrate != SourceQuality && !tempo.get())
+    const StreamGuard source(copy ? 0 : TakeSource());
+    const StreamGuard tempo(copy ? 0 : ze::tempoCreate(source.get(), ze::StreamDecode));
+    if (!copy && !tempo.get())
         FailWithEngineError(Tr("无法为剪切准备源文件"));
 
     if (!job->Partial)
@@ -179,7 +180,7 @@ void TCutter::Execute(
 
     EarlyEndNote.clear();
     try {
-        if (bitrate == SourceQuality)
+        if (copy)
             CopySegment(points, *job, format);
         else
             EncodeSegment(tempo.get(), points, *job, bitrate, format);

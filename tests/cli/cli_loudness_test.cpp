@@ -14,22 +14,6 @@ using namespace zvtest;
 
 namespace {
 
-// A loud song's shape: bass, a tone and a bright partial beating against one
-// another, so the peaks come and go.
-Signal Song(double seconds, double amplitude)
-{
-    Signal s { 44100, 2, {} };
-    const auto frames = static_cast<std::size_t>(seconds * s.rate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / s.rate;
-        const double v = 0.45 * std::sin(2 * M_PI * 110 * t) + 0.35 * std::sin(2 * M_PI * 443 * t)
-            + 0.2 * std::sin(2 * M_PI * 3157 * t + 0.3);
-        s.samples.push_back(static_cast<float>(amplitude * v));
-        s.samples.push_back(static_cast<float>(amplitude * v * 0.9));
-    }
-    return s;
-}
-
 Signal Then(Signal first, const Signal& second)
 {
     first.samples.insert(first.samples.end(), second.samples.begin(), second.samples.end());
@@ -53,7 +37,7 @@ protected:
     {
         s_dir = std::make_unique<TempDir>();
         // Quiet for 2 s, then loud: the loudness of the parts differs by 20 LU.
-        writeWav(file("quiet_loud.wav"), Then(Song(2, 0.08), Song(3, 0.8)));
+        writeWav(file("quiet_loud.wav"), Then(LoudSong(2, 0.08), LoudSong(3, 0.8)));
         // A 1 kHz tone at -30 dBFS: -30 LUFS, as EBU Tech 3341 measures it.
         writeWav(file("tone.wav"), sine(1000, 4, 48000, 2, std::pow(10.0, -30 / 20.0)));
     }
@@ -115,7 +99,7 @@ TEST_F(CliLoudnessTest, TheLimiterHoldsALoudSongUnderTheCeilingAndLeavesTheQuiet
 TEST_F(CliLoudnessTest, AJoinBringsEveryFileToTheSameLoudness)
 {
     writeWav(file("soft.wav"), sine(440, 3, 44100, 2, 0.02));
-    writeWav(file("loud.wav"), Song(3, 0.7));
+    writeWav(file("loud.wav"), LoudSong(3, 0.7));
     const std::string out = file("joined.mp3");
     // 320 kbit/s: at 128 the encoder takes almost 1 dB off a pure tone.
     const CommandResult r = runCli({ "join", file("soft.wav"), file("loud.wav"), "-o", out, "--fade", "0",

@@ -69,22 +69,6 @@ protected:
     TempDir dir;
 };
 
-// A loud song's shape: bass, a tone and a bright partial that beat against
-// one another, so the peaks come and go.
-Signal LoudSong(double seconds, double amplitude)
-{
-    Signal s { 44100, 2, {} };
-    const auto frames = static_cast<std::size_t>(seconds * s.rate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / s.rate;
-        const double v = 0.45 * std::sin(2 * M_PI * 110 * t) + 0.35 * std::sin(2 * M_PI * 443 * t)
-            + 0.2 * std::sin(2 * M_PI * 3157 * t + 0.3);
-        s.samples.push_back(static_cast<float>(amplitude * v));
-        s.samples.push_back(static_cast<float>(amplitude * v * 0.9));
-    }
-    return s;
-}
-
 Signal Slice(const Signal& s, double from, double to)
 {
     const auto ch = static_cast<std::size_t>(s.channels);

@@ -21,6 +21,20 @@ std::vector<float> Signal::mono(double fromSeconds, double toSeconds) const
     return out;
 }
 
+Signal LoudSong(double seconds, double amplitude)
+{
+    Signal s { 44100, 2, {} };
+    const auto frames = static_cast<std::size_t>(seconds * s.rate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / s.rate;
+        const double v = 0.45 * std::sin(2 * M_PI * 110 * t) + 0.35 * std::sin(2 * M_PI * 443 * t)
+            + 0.2 * std::sin(2 * M_PI * 3157 * t + 0.3);
+        s.samples.push_back(static_cast<float>(amplitude * v));
+        s.samples.push_back(static_cast<float>(amplitude * v * 0.9));
+    }
+    return s;
+}
+
 Signal sine(double hz, double seconds, int rate, int channels, double amplitude)
 {
     Signal s { rate, channels, {} };

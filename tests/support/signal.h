@@ -19,6 +19,9 @@ struct Signal {
     std::vector<float> mono(double fromSeconds, double toSeconds) const;
 };
 
+// A loud song's shape at 44.1 kHz stereo: bass, a tone and a bright partial
+// beating against one another, so the peaks come and go.
+Signal LoudSong(double seconds, double amplitude);
 // A sine of the given frequency and amplitude in every channel.
 Signal sine(double hz, double seconds, int rate = 44100, int channels = 2, double amplitude = 0.5);
 // A stereo tone whose right channel leads the left by a quarter period: in
